@@ -1,0 +1,102 @@
+/* The codec passes, generated from the field lists: visit(record, v) calls
+ * the visitor once per field in wire order (v.u8(name, field, kind) and so
+ * on) and stops at the first call that returns false. The encoder, the
+ * decoder and the dumper are visitors; each pass compiles to straight-line
+ * code with no run-time dispatch per field. */
+#ifndef TARVEX_CODEC_VISIT_H
+#define TARVEX_CODEC_VISIT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "tarvex_structs.h"
+
+namespace tarvex {
+
+// What a field's value means, for the dumper; the other passes ignore it.
+enum class Kind { plain, cmdid, status, ton, npi, msg_state, dest_flag, tag };
+
+// The header that opens every record, from the same field list.
+struct header_t {
+#include "tarvex_record_fields.inc"
+#include "def_frame/field_defaults.inc"
+#include "def_frame/header.def"
+#include "def_frame/field_undef.inc"
+};
+
+// Every record starts with the header's four fields, at the same offsets.
+#define PDU(name, constant, id)                                               \
+    static_assert(offsetof(name##_t, command_id) == 4 &&                      \
+                  offsetof(name##_t, sequence_number) == 12);
+#include "def_frame/pdus.def"
+
+inline uint32_t record_command_id(const void *rec)
+{
+    uint32_t id;
+    std::memcpy(&id, static_cast<const char *>(rec) + offsetof(header_t, command_id),
+                sizeof id);
+    return id;
+}
+
+// The value union of a submit_multi destination: dest_flag says which
+// member the node holds.
+template <class V> inline bool visit_dad_value(dad_t &r, V &v)
+{
+    switch (r.dest_flag) {
+    case 1:
+        return v.u8("dest_addr_ton", r.value.sme.dest_addr_ton, Kind::ton) &&
+               v.u8("dest_addr_npi", r.value.sme.dest_addr_npi, Kind::npi) &&
+               v.cstr("destination_addr", r.value.sme.destination_addr,
+                      sizeof r.value.sme.destination_addr);
+    case 2:
+        return v.cstr("dl_name", r.value.dl_name, sizeof r.value.dl_name);
+    default:
+        return v.bad_dest_flag("dest_flag", r.dest_flag);
+    }
+}
+
+template <class V> inline bool visit(header_t &r, V &v)
+{
+    return true
+#include "codec_visit_fields.inc"
+#include "def_frame/field_defaults.inc"
+#include "def_frame/header.def"
+#include "def_frame/field_undef.inc"
+        ;
+}
+
+#include "codec_visit_fields.inc"
+#define NODE(name)                                                            \
+    template <class V> inline bool visit(name##_t &r, V &v) { return true
+#define NODE_END(name)                                                        \
+    ;                                                                         \
+    }
+#include "def_frame/nodes.def"
+
+#include "codec_visit_fields.inc"
+#define PDU(name, constant, id)                                               \
+    template <class V> inline bool visit(name##_t &r, V &v) { return true
+#define PDU_END(name)                                                         \
+    ;                                                                         \
+    }
+#include "def_frame/pdus.def"
+
+// Calls f(record, pdu name) with the record of type `id`; returns `none`
+// when `id` is not one of the 27 command identifiers.
+template <class R, class F>
+inline R with_record(uint32_t id, void *rec, R none, F &&f)
+{
+    switch (id) {
+#define PDU(name, constant, id)                                               \
+    case id:                                                                  \
+        return f(*static_cast<name##_t *>(rec), #name);
+#include "def_frame/pdus.def"
+    default:
+        return none;
+    }
+}
+
+} // namespace tarvex
+
+#endif
