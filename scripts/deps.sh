@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the demo need, where it is missing:
+# Debian packages (compilers, CMake, GoogleTest, Google Benchmark, libxml2,
+# clang's fuzzer runtime, Node.js) and the npm packages of the test SMSC.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libxml2-dev clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing Debian packages: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The test SMSC: reinstall its npm packages when the lock file changed.
+if [ -f tests/smsc/package-lock.json ]; then
+  stamp=tests/smsc/node_modules/.lock-stamp
+  if [ ! -f "$stamp" ] || ! cmp -s tests/smsc/package-lock.json "$stamp"; then
+    (cd tests/smsc && npm ci --no-audit --no-fund --loglevel=error)
+    cp tests/smsc/package-lock.json "$stamp"
+  fi
+fi
