@@ -112,11 +112,11 @@ struct Decoder {
     }
 
     // Allocates one node, links it at *tail and advances tail.
-    template <class Node> Node *append(const char *list, Node **&tail)
+    template <class Node> Node *append(Node **&tail)
     {
         Node *n = static_cast<Node *>(tarvex_malloc(sizeof(Node)));
         if (!n) {
-            fail(at, TARVEX_ENOMEM, list, in.offset(), "out of memory for a list node");
+            fail(at, TARVEX_ENOMEM, "", in.offset(), "out of memory for a list node");
             return nullptr;
         }
         n->next = nullptr;
@@ -135,12 +135,10 @@ struct Decoder {
     {
         tlv_t **tail = tail_of(head);
         for (int i = 0; in.left() > 0; ++i) {
-            tlv_t *n = append(f, tail);
-            if (!n)
-                return false;
             at.list = f;
             at.index = i;
-            if (!visit(*n, *this))
+            tlv_t *n = append(tail);
+            if (!n || !visit(*n, *this))
                 return false;
         }
         at.list = nullptr;
@@ -155,12 +153,10 @@ struct Decoder {
                         count, in.left());
         Node **tail = tail_of(head);
         for (int i = 0; i < count; ++i) {
-            Node *n = append(f, tail);
-            if (!n)
-                return false;
             at.list = f;
             at.index = i;
-            if (!visit(*n, *this))
+            Node *n = append(tail);
+            if (!n || !visit(*n, *this))
                 return false;
         }
         at.list = nullptr;

@@ -25,6 +25,7 @@ struct Dumper {
     Place at;
     bool in_node = false;
     bool first_in_node = false;
+    bool line_open = false; // a top-level line waits for its "\n"
     bool full = false;
 
     bool put(const char *fmt, ...) __attribute__((format(printf, 2, 3)))
@@ -49,21 +50,21 @@ struct Dumper {
     }
 
     // Opens a field: its aligned name on a line of its own, or, inside a
-    // list node, its name after the previous field of the node.
+    // list node, its name after the previous field of the node. The line
+    // before it is ended here, so that the text ends without a line end and
+    // needs no room for one.
     bool label(const char *f)
     {
-        if (!in_node)
-            return put("%-*s ", name_width - 1, f);
+        if (!in_node) {
+            bool ok = put("%s%-*s ", line_open ? "\n" : "", name_width - 1, f);
+            line_open = true;
+            return ok;
+        }
         bool ok = put("%s%s ", first_in_node ? "" : ", ", f);
         first_in_node = false;
         return ok;
     }
-    bool close(const char *f)
-    {
-        if (!in_node && !put("\n"))
-            return overflow(f);
-        return !full || overflow(f);
-    }
+    bool close(const char *f) { return !full || overflow(f); }
     bool code_name(uint32_t v, Kind k)
     {
         const char *name = nullptr;
@@ -112,9 +113,10 @@ struct Dumper {
     bool octets(const uint8_t *s, size_t n)
     {
         size_t shown = n < max_shown ? n : max_shown;
+        // Text, also a C-Octet String parameter with its NUL; else hex.
         bool printable = true;
         for (size_t i = 0; i < shown && printable; ++i)
-            printable = s[i] >= 0x20 && s[i] <= 0x7E;
+            printable = (s[i] >= 0x20 && s[i] <= 0x7E) || (s[i] == 0 && i + 1 == n);
         bool ok = true;
         if (printable) {
             ok = quoted(s, shown);
@@ -152,12 +154,18 @@ struct Dumper {
             put("(integer parameter of length %u)", t.length);
         return close(f);
     }
-    bool bad_dest_flag(const char *f, uint8_t) { return label(f) && put("(none)") && close(f); }
+    bool bad_dest_flag(const char *f, uint8_t)
+    {
+        label(f) && put("(none)");
+        return close(f);
+    }
 
     template <class Node> bool nodes(const char *list, Node *head)
     {
-        if (!head)
-            return label(list) && put("(none)") && close(list);
+        if (!head) {
+            label(list) && put("(none)");
+            return close(list);
+        }
         int i = 0;
         for (Node *n = head; n; n = n->next, ++i) {
             char name[48];
@@ -196,9 +204,6 @@ int dump(const char *call, uint32_t id, uint8_t *text, int size, void *rec)
         text[0] = '\0';
         return tarvex_errno;
     }
-    // The text ends without a line end: callers print it with one.
-    if (d.p > out && d.p[-1] == '\n')
-        *--d.p = '\0';
     return 0;
 }
 

@@ -44,10 +44,11 @@ bool fail(const Place &at, int err, const char *field, long offset,
 {
     tarvex_errno = err;
     if (at.list)
-        append_status("%s: %s.%s[%d].%s", at.call, at.pdu, at.list, at.index,
-                      field);
+        append_status("%s: %s.%s[%d]", at.call, at.pdu, at.list, at.index);
     else
-        append_status("%s: %s.%s", at.call, at.pdu, field);
+        append_status("%s: %s", at.call, at.pdu);
+    if (*field)
+        append_status(".%s", field);
     if (offset >= 0)
         append_status(" at octet %ld", offset);
     append_status(": ");

@@ -25,7 +25,7 @@ struct Place {
     int index = 0;              // ...at this position
 };
 
-// Records error `err` at `field` (octet `offset` of the PDU, or -1 where an
+// Records error `err` at `field` ("" for the node or PDU itself; octet `offset` of the PDU, or -1 where an
 // offset means nothing) and returns false.
 bool fail(const Place &at, int err, const char *field, long offset,
           const char *fmt, ...) __attribute__((format(printf, 5, 6)));
