@@ -1,0 +1,128 @@
+#include "client_main.h"
+
+#include <libxml/parser.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "smpp.h"
+#include "tcp.h"
+
+namespace {
+
+const char help_text[] = " -c file.xml [-h]\n"
+                         "    -c /path/to/file.xml: config file path.\n"
+                         "    -h : Help, show this message.\n";
+
+void usage(const char *prog)
+{
+    printf("usage: %s %s\n", prog, help_text);
+}
+
+// Follows the sibling links from `*c` to the first node named `name`,
+// whatever its kind, and leaves `*c` on it. Prints the missing-tag message
+// (no line end) and returns -1 when the siblings run out.
+int find_tag(xmlNodePtr *c, const char *name)
+{
+    while (*c && xmlStrcmp((*c)->name, reinterpret_cast<const xmlChar *>(name)) != 0)
+        *c = (*c)->next;
+    if (!*c) {
+        printf("Can't find tag <%s>.", name);
+        return -1;
+    }
+    return 0;
+}
+
+// Finds config from the root element, then conn_tcp from its first child,
+// conn_smpp from conn_tcp on and the first smpp_msg from conn_smpp on: each
+// search goes on from where the previous one stopped, so the elements must
+// come in this order. -1 after the missing-tag message.
+int find_elements(xmlNodePtr c, xmlNodePtr *conn_tcp, xmlNodePtr *conn_smpp,
+                  xmlNodePtr *smpp_msg)
+{
+    if (find_tag(&c, "config") != 0)
+        return -1;
+    c = c->children;
+    if (!c) {
+        printf("Can't find tag <%s>.", "config");
+        return -1;
+    }
+    if (find_tag(&c, "conn_tcp") != 0)
+        return -1;
+    *conn_tcp = c;
+    if (find_tag(&c, "conn_smpp") != 0)
+        return -1;
+    *conn_smpp = c;
+    if (find_tag(&c, "smpp_msg") != 0)
+        return -1;
+    *smpp_msg = c;
+    return 0;
+}
+
+} // namespace
+
+int client_main(int argc, char **argv, submit_step submit)
+{
+    char file_config[256] = {0};
+    xmlDocPtr d = nullptr;
+    xmlNodePtr c = nullptr;
+    xmlNodePtr conn_tcp = nullptr;
+    xmlNodePtr conn_smpp = nullptr;
+    xmlNodePtr smpp_msg = nullptr;
+    int sock_tcp = -1;
+    int opt;
+
+    while ((opt = getopt(argc, argv, "c:h")) != -1) {
+        switch (opt) {
+        case 'c':
+            snprintf(file_config, sizeof file_config, "%s", optarg);
+            break;
+        case 'h':
+            usage(argv[0]);
+            return -1;
+        default:
+            puts("Error: unrecognized option");
+            usage(argv[0]);
+            return -1;
+        }
+    }
+    if (file_config[0] == '\0') {
+        puts("Error in parameters");
+        usage(argv[0]);
+        return -1;
+    }
+    d = xmlParseFile(file_config);
+    if (!d) {
+        puts("Error in xmlParseFile()");
+        usage(argv[0]);
+        return -1;
+    }
+    c = xmlDocGetRootElement(d);
+    if (!c) {
+        puts("Error in xmlDocGetRootElement()");
+        usage(argv[0]);
+        xmlFreeDoc(d);
+        return -1;
+    }
+
+    if (find_elements(c, &conn_tcp, &conn_smpp, &smpp_msg) != 0) {
+        xmlFreeDoc(d);
+        return -1;
+    }
+
+    if (do_tcp_connect(conn_tcp, &sock_tcp) != 0) {
+        puts("Error in tcp connect.");
+    } else {
+        if (do_smpp_connect(conn_smpp, sock_tcp) != 0) {
+            puts("Error in smpp connect.");
+        } else {
+            if (submit(smpp_msg, sock_tcp) != 0)
+                puts("Error in smpp send message.");
+            if (do_smpp_close(sock_tcp) != 0)
+                puts("Error in smpp close.");
+        }
+        do_tcp_close(sock_tcp);
+    }
+    xmlFreeDoc(d);
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The sending step of every exchange: encode, print, send.
+#include <cstdio>
+#include <cstring>
+
+#include "exchange_io.h"
+#include "smpp.h"
+#include "tarvex_structs.h"
+
+namespace {
+
+int codec_failed(const char *call)
+{
+    printf("Error in %s():%d:\n%s\n", call, tarvex_errno, tarvex_strerror);
+    return -1;
+}
+
+} // namespace
+
+int pack_and_send(int sock, void *request, void *shown)
+{
+    // The bytes whose dump is printed: the request's own, or those of the
+    // copy that hides a secret.
+    uint8_t shown_bytes[sizeof local_buffer];
+    int shown_len = 0;
+    const uint8_t *dumped = local_buffer;
+
+    std::memset(local_buffer, 0, sizeof local_buffer);
+    ret = tarvex_pack2(local_buffer, sizeof local_buffer, &local_buffer_len, request);
+    if (ret != 0)
+        return codec_failed("tarvex_pack");
+    if (shown != request) {
+        // The copy differs only in characters of a text field, replaced one
+        // for one, so its encoding is the request's bytes with those octets
+        // replaced; a different length would mean it is not such a copy.
+        std::memset(shown_bytes, 0, sizeof shown_bytes);
+        ret = tarvex_pack2(shown_bytes, sizeof shown_bytes, &shown_len, shown);
+        if (ret != 0)
+            return codec_failed("tarvex_pack");
+        if (shown_len != local_buffer_len) {
+            puts("Error in pack_and_send(): the printed copy of the request does not match it");
+            return -1;
+        }
+        dumped = shown_bytes;
+    }
+
+    std::memset(print_buffer, 0, sizeof print_buffer);
+    ret = tarvex_dumpPdu2(print_buffer, sizeof print_buffer, shown);
+    if (ret != 0)
+        return codec_failed("tarvex_dumpPdu");
+    puts(trace_separator);
+    printf("SENDING PDU \n%s\n", reinterpret_cast<char *>(print_buffer));
+
+    std::memset(print_buffer, 0, sizeof print_buffer);
+    ret = tarvex_dumpBuf(print_buffer, sizeof print_buffer, const_cast<uint8_t *>(dumped),
+                         local_buffer_len);
+    if (ret != 0)
+        return codec_failed("tarvex_dumpBuf");
+    printf("SENDING BUFFER \n%s\n", reinterpret_cast<char *>(print_buffer));
+
+    ret = send_all(sock, local_buffer, local_buffer_len);
+    if (ret != 0) {
+        puts("Error in send()");
+        return -1;
+    }
+    ret = local_buffer_len;
+    return 0;
+}

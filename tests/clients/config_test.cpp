@@ -1,0 +1,344 @@
+// Reading the XML configuration: every attribute's width and conversion,
+// missing and empty attributes, the order of the elements, smbatch's walk
+// over its messages, and the options. What the clients read is checked in
+// what the test SMSC received.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checks.h"
+#include "npm_peer.h"
+#include "support.h"
+
+namespace {
+
+using namespace clients;
+
+const std::string digits25 = "1234567890123456789012345";
+const std::string letters20 = "ABCDEFGHIJKLMNOPQRST";
+
+// The value that a submit_sm field must have: text, or a number.
+struct Want {
+    bool is_text;
+    std::string text;
+    long long number;
+};
+Want T(const std::string &s) { return {true, s, 0}; }
+Want N(long long n) { return {false, "", n}; }
+
+// The submit_sm fields that smbatch fills, with their value when nothing
+// is configured (short_message as the hex of its octets).
+const std::vector<std::pair<std::string, Want>> submit_defaults = {
+    {"service_type", T("")},        {"source_addr_ton", N(0)},
+    {"source_addr_npi", N(0)},      {"source_addr", T("")},
+    {"dest_addr_ton", N(0)},        {"dest_addr_npi", N(0)},
+    {"destination_addr", T("")},    {"esm_class", N(0)},
+    {"protocol_id", N(0)},          {"priority_flag", N(0)},
+    {"schedule_delivery_time", T("")}, {"validity_period", T("")},
+    {"registered_delivery", N(0)},  {"replace_if_present_flag", N(0)},
+    {"data_coding", N(0)},          {"sm_default_msg_id", N(0)},
+    {"short_message", T("")},
+};
+
+struct FieldCase {
+    std::string attrs; // of the smpp_msg element
+    std::string field; // the field that they set, empty for none
+    Want want;
+};
+
+TEST(ConfigReading, SmbatchReadsEachFieldWithItsWidthAndConversion)
+{
+    const FieldCase cases[] = {
+        // Text: cut at the field's width less its NUL, entities resolved.
+        {"service_type=\"ABCDEFGH\"", "service_type", T("ABCDE")},
+        {"service_type=\"ABCDE\"", "service_type", T("ABCDE")},
+        {"src=\"" + digits25 + "\"", "source_addr", T(digits25.substr(0, 20))},
+        {"src=\"a&amp;b&lt;c\"", "source_addr", T("a&b<c")},
+        {"dst=\"" + digits25 + "\"", "destination_addr", T(digits25.substr(0, 20))},
+        {"schedule_delivery_time=\"" + letters20 + "\"", "schedule_delivery_time",
+         T(letters20.substr(0, 16))},
+        {"validity_period=\"" + letters20 + "\"", "validity_period", T(letters20.substr(0, 16))},
+        // Numbers: decimal as strtol reads it, low 8 bits kept.
+        {"source_addr_ton=\"300\"", "source_addr_ton", N(44)},
+        {"source_addr_npi=\"-1\"", "source_addr_npi", N(255)},
+        {"dest_addr_ton=\" 7\"", "dest_addr_ton", N(7)},
+        {"dest_addr_npi=\"12abc\"", "dest_addr_npi", N(12)},
+        {"esm_class=\"0x40\"", "esm_class", N(0)},
+        {"protocol_id=\"abc\"", "protocol_id", N(0)},
+        {"priority_flag=\"+1\"", "priority_flag", N(1)},
+        {"registered_delivery=\"255\"", "registered_delivery", N(255)},
+        {"replace_if_present_flag=\"256\"", "replace_if_present_flag", N(0)},
+        {"data_coding=\"264\"", "data_coding", N(8)},
+        {"sm_default_msg_id=\"4294967297\"", "sm_default_msg_id", N(1)},
+        // Hex text into short_message.
+        {"hex=\"48-65 6c,6C 6f\"", "short_message", T("48656c6c6f")},
+        {"hex=\"1 2 3\"", "short_message", T("010203")},
+        {"hex=\"abc\"", "short_message", T("ab0c")},
+        {"hex=\"41 # greeting\"", "short_message", T("41")},
+        {"hex=\"- . ,\"", "short_message", T("")},
+        // Empty attributes read as missing ones; msg is not smbatch's.
+        {"hex=\"\"", "short_message", T("")},
+        {"service_type=\"\" data_coding=\"\"", "", T("")},
+        {"msg=\"not read\"", "", T("")},
+        {"", "", T("")},
+    };
+    std::string xml;
+    for (const auto &c : cases)
+        xml += "  <smpp_msg " + c.attrs + "/>\n";
+    PeerSession s = run_against_peer(SMBATCH_PATH, "system_id=\"fields\"", xml);
+    ASSERT_EQ(s.problem, "");
+    expect_clean_run(s.run);
+    const json::Value &pdus = s.pdus();
+    const size_t n = sizeof cases / sizeof cases[0];
+    ASSERT_EQ(pdus.size(), n + 2) << s.run.out;
+
+    for (size_t i = 0; i < n; ++i) {
+        const FieldCase &c = cases[i];
+        const json::Value &sm = pdus[i + 1];
+        SCOPED_TRACE("smpp_msg " + c.attrs);
+        EXPECT_EQ(sm["sequence_number"].integer(), static_cast<long long>(3 + i));
+        for (const auto &[field, none] : submit_defaults) {
+            const Want &want = field == c.field ? c.want : none;
+            if (want.is_text) {
+                EXPECT_EQ(sm[field].text, want.text) << field;
+            } else {
+                EXPECT_EQ(sm[field].integer(), want.number) << field;
+            }
+        }
+    }
+}
+
+struct BindCase {
+    std::string attrs;
+    std::string system_id, password, system_type;
+};
+
+TEST(ConfigReading, BindCredentialsAreCutToTheirWidths)
+{
+    const BindCase cases[] = {
+        {"system_id=\"" + letters20 + "\" password=\"123456789012\" system_type=\"" +
+             letters20 + "\"",
+         letters20.substr(0, 15), "12345678", letters20.substr(0, 12)},
+        {"system_id=\"" + letters20.substr(0, 15) + "\" password=\"87654321\" system_type=\"" +
+             letters20.substr(0, 12) + "\"",
+         letters20.substr(0, 15), "87654321", letters20.substr(0, 12)},
+        {"system_id=\"\" password=\"\" system_type=\"\"", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("conn_smpp " + c.attrs);
+        PeerSession s = run_against_peer(SMSUBMIT_PATH, c.attrs, "  <smpp_msg/>\n");
+        ASSERT_EQ(s.problem, "");
+        expect_clean_run(s.run);
+        ASSERT_EQ(s.pdus().size(), 3u) << s.run.out;
+        expect_bind(s.pdus()[0], c.system_id, c.password, c.system_type);
+        expect_password_masked(s.run.out, s.pdus()[0]["raw"].text, c.system_id, c.password);
+    }
+}
+
+TEST(ConfigReading, SmsubmitCutsAddressesAndMessage)
+{
+    struct Case {
+        std::string attrs;
+        std::string src, dst, payload;
+    };
+    const std::string text300 = std::string(100, 'a') + std::string(100, 'b') +
+                                std::string(100, 'c');
+    const Case cases[] = {
+        {"src=\"" + digits25 + "\" dst=\"" + digits25 + "\" msg=\"" + text300 + "\"",
+         digits25.substr(0, 20), digits25.substr(0, 20), text300.substr(0, 255)},
+        // No attribute: empty addresses and an empty message_payload, with
+        // the user_message_reference all the same.
+        {"", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("smpp_msg " + c.attrs);
+        PeerSession s =
+            run_against_peer(SMSUBMIT_PATH, "system_id=\"cut\"", "  <smpp_msg " + c.attrs + "/>\n");
+        ASSERT_EQ(s.problem, "");
+        expect_clean_run(s.run);
+        ASSERT_EQ(s.pdus().size(), 3u) << s.run.out;
+        const json::Value &sm = s.pdus()[1];
+        EXPECT_EQ(sm["source_addr"].text, c.src);
+        EXPECT_EQ(sm["destination_addr"].text, c.dst);
+        EXPECT_TRUE(sm.has("message_payload"));
+        EXPECT_EQ(sm["message_payload"].text, hex_of(c.payload));
+        EXPECT_EQ(sm["user_message_reference"].integer(), 36);
+    }
+}
+
+// A port that nothing listens on at the moment.
+int free_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+TEST(ConfigReading, TcpEndpointAndLocalBind)
+{
+    const int local = free_port();
+    ASSERT_GT(local, 0);
+    struct Case {
+        const char *name;
+        TcpAttrs tcp;
+        int remote_port; // what the SMSC sees, 0 for any
+    };
+    const Case cases[] = {
+        {"host name looked up", [](int p) { return "host=\"localhost\" port=\"" + std::to_string(p) + "\""; }, 0},
+        {"port wraps at 16 bits",
+         [](int p) { return "host=\"127.0.0.1\" port=\"" + std::to_string(p + 65536) + "\""; }, 0},
+        {"local address and port",
+         [local](int p) {
+             return loopback(p) + " src_addr=\"127.0.0.1\" src_port=\"" + std::to_string(local) +
+                    "\"";
+         },
+         local},
+        {"local address, any port", [](int p) { return loopback(p) + " src_addr=\"127.0.0.1\""; },
+         0},
+        {"empty local address: no bind",
+         [](int p) { return loopback(p) + " src_addr=\"\" src_port=\"1\""; }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerSession s = run_against_peer(SMSUBMIT_PATH, "system_id=\"tcp\"", "  <smpp_msg/>\n", c.tcp);
+        ASSERT_EQ(s.problem, "");
+        expect_clean_run(s.run);
+        EXPECT_EQ(s.pdus().size(), 3u) << s.run.out;
+        EXPECT_EQ(s.record["sessions"][0]["remote_address"].text, "127.0.0.1");
+        if (c.remote_port) {
+            EXPECT_EQ(s.record["sessions"][0]["remote_port"].integer(), c.remote_port);
+        } else {
+            EXPECT_NE(s.record["sessions"][0]["remote_port"].integer(), 1);
+        }
+    }
+}
+
+std::vector<std::string> sources_of_submits(const json::Value &pdus)
+{
+    std::vector<std::string> found;
+    for (const auto &p : pdus.items)
+        if (p["command"].text == "submit_sm")
+            found.push_back(p["source_addr"].text + "@" + std::to_string(p["sequence_number"].integer()));
+    return found;
+}
+
+TEST(ConfigReading, SmbatchSendsEveryMessageElementAfterConnSmppInOrder)
+{
+    // Comments, other elements, a processing instruction of the same name,
+    // messages on one line, a nested message and one before conn_smpp: only
+    // the smpp_msg elements among config's children after conn_smpp go,
+    // and the last one right before </config> as well.
+    const std::string doc = "<?xml version=\"1.0\"?>\n"
+                            "<config>\n"
+                            "  <conn_tcp host=\"127.0.0.1\" port=\"@PORT@\"/>\n"
+                            "  <smpp_msg src=\"before\"/>\n"
+                            "  <conn_smpp system_id=\"walk\"/>\n"
+                            "  <!-- a comment line -->\n"
+                            "  <smpp_msg src=\"1\"/>\n"
+                            "  <!-- a comment --><smpp_msg src=\"2\"/>\n"
+                            "  <smpp_msg src=\"3\"/><smpp_msg src=\"4\"/><smpp_msg src=\"5\"/>\n"
+                            "  <other src=\"x\"/>\n"
+                            "  <?smpp_msg src=\"pi\"?>\n"
+                            "  <smpp_msg src=\"6\">text<smpp_msg src=\"nested\"/></smpp_msg>\n"
+                            "  <smpp_msg src=\"7\"/></config>\n";
+    PeerSession s = run_against_peer_doc(SMBATCH_PATH, doc);
+    ASSERT_EQ(s.problem, "");
+    expect_clean_run(s.run);
+    EXPECT_EQ(sources_of_submits(s.pdus()),
+              (std::vector<std::string>{"1@3", "2@4", "3@5", "4@6", "5@7", "6@8", "7@9"}));
+    ASSERT_GE(s.pdus().size(), 1u);
+    EXPECT_EQ(s.pdus()[s.pdus().size() - 1]["command"].text, "unbind");
+    EXPECT_EQ(s.pdus()[s.pdus().size() - 1]["sequence_number"].integer(), 3);
+}
+
+TEST(ConfigReading, SmsubmitSendsOnlyTheFirstMessage)
+{
+    PeerSession s = run_against_peer(SMSUBMIT_PATH, "system_id=\"first\"",
+                                     "  <!-- c -->\n  <smpp_msg src=\"1\"/>\n  <smpp_msg src=\"2\"/>\n"
+                                     "  <smpp_msg src=\"3\"/>\n");
+    ASSERT_EQ(s.problem, "");
+    expect_clean_run(s.run);
+    EXPECT_EQ(sources_of_submits(s.pdus()), (std::vector<std::string>{"1@2"}));
+}
+
+// Runs that end before any connection attempt: exit status 255 and the
+// exact output. conn_tcp points at port 1 of loopback, where nothing
+// listens, so an attempt would show.
+TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
+{
+    TempDir dir;
+    const std::string tcp = "  <conn_tcp host=\"127.0.0.1\" port=\"1\"/>\n";
+    const std::string smpp = "  <conn_smpp system_id=\"x\"/>\n";
+    const std::string msg = "  <smpp_msg/>\n";
+    auto doc = [&](const std::string &name, const std::string &text) {
+        return dir.write(name, text);
+    };
+    const std::string good = doc("good.xml", "<config>\n" + tcp + smpp + msg + "</config>\n");
+    const std::string missing = dir.path() + "/none.xml";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out; // before the usage text when `usage`
+        bool usage;
+    };
+    const Case cases[] = {
+        {{}, "Error in parameters\n", true},
+        {{"-h"}, "", true},
+        {{"-c", good, "-h"}, "", true},
+        {{"-x"}, "Error: unrecognized option\n", true},
+        {{"-c"}, "Error: unrecognized option\n", true},
+        {{"-c", missing}, "Error in xmlParseFile()\n", true},
+        {{"-c", doc("bad.xml", "<config><conn_tcp></config>")}, "Error in xmlParseFile()\n", true},
+        {{"-c", doc("empty.xml", "")}, "Error in xmlParseFile()\n", true},
+        // A later -c replaces an earlier one.
+        {{"-c", good, "-c", missing}, "Error in xmlParseFile()\n", true},
+        {{"-c", missing, "-c", doc("root.xml", "<foo>" + tcp + smpp + msg + "</foo>")},
+         "Can't find tag <config>.", false},
+        {{"-c", doc("childless.xml", "<config/>")}, "Can't find tag <config>.", false},
+        {{"-c", doc("blank.xml", "<config>\n</config>")}, "Can't find tag <conn_tcp>.", false},
+        {{"-c", doc("case.xml", "<config><Conn_tcp/>" + smpp + msg + "</config>")},
+         "Can't find tag <conn_tcp>.", false},
+        {{"-c", doc("order.xml", "<config>\n" + smpp + tcp + msg + "</config>\n")},
+         "Can't find tag <conn_smpp>.", false},
+        {{"-c", doc("nomsg.xml", "<config>\n" + tcp + smpp + "</config>\n")},
+         "Can't find tag <smpp_msg>.", false},
+        {{"-c", doc("early.xml", "<config>\n" + tcp + msg + smpp + "</config>\n")},
+         "Can't find tag <smpp_msg>.", false},
+    };
+    for (const std::string program : {SMSUBMIT_PATH, SMBATCH_PATH}) {
+        const std::string usage = "usage: " + program +
+                                  "  -c file.xml [-h]\n"
+                                  "    -c /path/to/file.xml: config file path.\n"
+                                  "    -h : Help, show this message.\n\n";
+        for (const auto &c : cases) {
+            std::vector<std::string> argv = {program};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            std::string shown;
+            for (const auto &a : c.args)
+                shown += " " + a;
+            SCOPED_TRACE(program + shown);
+            testutil::Run r = testutil::run(argv);
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.out, c.out + (c.usage ? usage : ""));
+            EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "npm_peer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support.h"
+
+namespace clients {
+
+namespace {
+
+// How long the peer may run: its own time-out ends it, and the wait for
+// its port line is bounded too.
+const char peer_timeout_s[] = "15";
+constexpr int port_wait_ms = 10000;
+
+bool readable_file(const std::string &p)
+{
+    return access(p.c_str(), R_OK) == 0;
+}
+
+} // namespace
+
+NpmPeer::~NpmPeer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string NpmPeer::start(const std::string &record_file, const std::vector<std::string> &extra)
+{
+    const std::string node = TARVEX_NODE;
+    const std::string dir = TARVEX_SMSC_DIR;
+    if (node.empty())
+        return "node was not found when the build was configured: install Node.js and "
+               "configure again";
+    if (!readable_file(dir + "/node_modules/smpp/package.json"))
+        return dir + "/node_modules is missing: run `npm ci` in " + dir + " before the tests";
+
+    record_file_ = record_file;
+    std::vector<std::string> argv = {node,         dir + "/peer.js", "--record", record_file,
+                                     "--timeout", peer_timeout_s};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return "pipe() failed";
+    pid_ = fork();
+    if (pid_ < 0)
+        return "fork() failed";
+    if (pid_ == 0) {
+        dup2(out[1], 1);
+        std::vector<char *> args;
+        for (auto &a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+
+    // The peer's first line on standard output is its port.
+    std::string line;
+    char c;
+    struct pollfd pfd = {out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&pfd, 1, port_wait_ms) == 1) {
+        if (read(out[0], &c, 1) != 1)
+            break;
+        line += c;
+    }
+    close(out[0]);
+    port_ = std::atoi(line.c_str());
+    if (port_ <= 0)
+        return "peer.js did not report its port (output: \"" + line + "\")";
+    return "";
+}
+
+std::string NpmPeer::finish(json::Value &record)
+{
+    if (pid_ <= 0)
+        return "peer.js was not started";
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+        return "peer.js did not end cleanly (status " + std::to_string(st) +
+               "): it timed out or failed";
+    std::ifstream in(record_file_);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!json::Parser(text.str()).parse(record, error))
+        return "recording " + record_file_ + ": " + error;
+    return "";
+}
+
+PeerSession run_against_peer(const std::string &program, const std::string &smpp,
+                             const std::string &messages, TcpAttrs tcp,
+                             const std::vector<std::string> &peer_options)
+{
+    PeerSession s;
+    TempDir dir;
+    NpmPeer peer;
+    s.problem = peer.start(dir.path() + "/record.json", peer_options);
+    if (!s.problem.empty())
+        return s;
+    std::string doc = config_xml(tcp ? tcp(peer.port()) : loopback(peer.port()), smpp, messages);
+    s.run = run_client(program, dir.write("config.xml", doc));
+    s.problem = peer.finish(s.record);
+    return s;
+}
+
+PeerSession run_against_peer_doc(const std::string &program, const std::string &doc,
+                                 const std::vector<std::string> &peer_options)
+{
+    PeerSession s;
+    TempDir dir;
+    NpmPeer peer;
+    s.problem = peer.start(dir.path() + "/record.json", peer_options);
+    if (!s.problem.empty())
+        return s;
+    std::string text = doc;
+    for (size_t at; (at = text.find("@PORT@")) != std::string::npos;)
+        text.replace(at, 6, std::to_string(peer.port()));
+    s.run = run_client(program, dir.write("config.xml", text));
+    s.problem = peer.finish(s.record);
+    return s;
+}
+
+} // namespace clients

@@ -1,0 +1,154 @@
+#include "support.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace clients {
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarvex-clients-XXXXXX").string();
+    if (mkdtemp(tmpl.data()))
+        path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    if (!path_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+}
+
+std::string TempDir::write(const std::string &name, const std::string &content) const
+{
+    std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+}
+
+std::string config_xml(const std::string &tcp, const std::string &smpp,
+                       const std::string &messages)
+{
+    return "<?xml version=\"1.0\"?>\n<config>\n  <conn_tcp " + tcp + "/>\n  <conn_smpp " + smpp +
+           "/>\n" + messages + "</config>\n";
+}
+
+std::string loopback(int port)
+{
+    return "host=\"127.0.0.1\" port=\"" + std::to_string(port) + "\"";
+}
+
+testutil::Run run_client(const std::string &program, const std::string &config)
+{
+    return testutil::run({program, "-c", config});
+}
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &out)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool starts_with(const std::string &s, const std::string &p)
+{
+    return s.compare(0, p.size(), p) == 0;
+}
+
+const char separator[] = "-----------------------------------------------------------";
+
+bool is_heading(const std::string &line)
+{
+    return line == separator || line == "SENDING PDU " || line == "SENDING BUFFER " ||
+           line == "RECEIVE BUFFER " || line == "RECEIVE PDU ";
+}
+
+} // namespace
+
+std::vector<std::string> failure_lines(const std::string &out)
+{
+    std::vector<std::string> found;
+    for (const auto &line : lines_of(out))
+        if (starts_with(line, "Error") || starts_with(line, "Bad hex"))
+            found.push_back(line);
+    return found;
+}
+
+std::vector<std::string> sections(const std::string &out, const std::string &heading)
+{
+    std::vector<std::string> found;
+    auto lines = lines_of(out);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != heading + " ")
+            continue;
+        std::string text;
+        for (size_t j = i + 1; j < lines.size() && !is_heading(lines[j]); ++j)
+            text += lines[j] + "\n";
+        found.push_back(text);
+    }
+    return found;
+}
+
+std::vector<Bytes> dumped_bytes(const std::string &out, const std::string &heading)
+{
+    // A dump line holds its hexadecimal pairs in its first 55 characters,
+    // the character column after them.
+    std::vector<Bytes> found;
+    for (const auto &text : sections(out, heading)) {
+        Bytes b;
+        for (const auto &line : lines_of(text)) {
+            if (!starts_with(line, "   "))
+                continue;
+            std::istringstream cols(line.substr(0, 55));
+            for (std::string pair; cols >> pair;)
+                if (pair.size() == 2 && std::isxdigit(static_cast<unsigned char>(pair[0])) &&
+                    std::isxdigit(static_cast<unsigned char>(pair[1])))
+                    b.push_back(static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
+        }
+        found.push_back(b);
+    }
+    return found;
+}
+
+std::string hex_of(const Bytes &b)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t c : b) {
+        s += digits[c >> 4];
+        s += digits[c & 15];
+    }
+    return s;
+}
+
+std::string hex_of(const std::string &s)
+{
+    return hex_of(Bytes(s.begin(), s.end()));
+}
+
+Bytes from_hex(const std::string &hex)
+{
+    Bytes b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        b.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    return b;
+}
+
+uint32_t be32(const Bytes &b, size_t at)
+{
+    if (at + 4 > b.size())
+        return 0;
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+
+} // namespace clients

@@ -1,0 +1,59 @@
+// Helpers of the client tests: scratch files, configurations, running a
+// client and reading its trace.
+#ifndef TARVEX_TESTS_CLIENTS_SUPPORT_H
+#define TARVEX_TESTS_CLIENTS_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace clients {
+
+using Bytes = std::vector<uint8_t>;
+
+// A scratch folder, removed with everything in it at the end of its scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    // Writes `content` to a file of the folder; returns its path.
+    std::string write(const std::string &name, const std::string &content) const;
+
+private:
+    std::string path_;
+};
+
+// A configuration document: conn_tcp with `tcp` attributes, conn_smpp
+// with `smpp` attributes, then `messages` as given (raw XML).
+std::string config_xml(const std::string &tcp, const std::string &smpp,
+                       const std::string &messages);
+// conn_tcp attributes for a server on 127.0.0.1 at `port`.
+std::string loopback(int port);
+
+// Runs smsubmit or smbatch with -c `config`.
+testutil::Run run_client(const std::string &program, const std::string &config);
+
+// The lines of the output that report a failure, in order.
+std::vector<std::string> failure_lines(const std::string &out);
+// The bytes of every hex dump printed under `heading` ("SENDING BUFFER",
+// "RECEIVE BUFFER"), read back from the dump's hexadecimal columns.
+std::vector<Bytes> dumped_bytes(const std::string &out, const std::string &heading);
+// The text printed under every `heading` ("SENDING PDU", ...), up to the
+// next heading or separator.
+std::vector<std::string> sections(const std::string &out, const std::string &heading);
+
+// Lower-case hex of bytes, as the test SMSC records octet strings.
+std::string hex_of(const Bytes &b);
+std::string hex_of(const std::string &s);
+Bytes from_hex(const std::string &hex);
+// A 32-bit big-endian integer at `at`.
+uint32_t be32(const Bytes &b, size_t at);
+
+} // namespace clients
+
+#endif
