@@ -1,0 +1,216 @@
+// Decoding rules beyond the field lists: error responses without a body,
+// optional parameters after the body of a record that has no list for them,
+// and the status text after a success.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "record_util.h"
+#include "rt_records.h"
+
+namespace unit {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+Bytes header(uint32_t id, uint32_t status, uint32_t seq)
+{
+    Bytes b(16, 0);
+    put32(b, 0, 16);
+    put32(b, 4, id);
+    put32(b, 8, status);
+    put32(b, 12, seq);
+    return b;
+}
+
+struct ErrorResponse {
+    uint32_t id;
+    uint32_t status;
+};
+void PrintTo(const ErrorResponse &e, std::ostream *os)
+{
+    *os << "command_id " << e.id << ", command_status " << e.status;
+}
+
+class HeaderOnlyErrorResponse : public testing::TestWithParam<ErrorResponse> {};
+
+// SMSCs answer a failed bind or submission with the header alone: the
+// 16 octets decode into the header fields and an empty body.
+TEST_P(HeaderOnlyErrorResponse, DecodesWithEmptyBody)
+{
+    const ErrorResponse &e = GetParam();
+    Bytes wire = header(e.id, e.status, 7);
+    Rec empty;
+    empty.u.generic_nack.command_length = 16;
+    empty.u.generic_nack.command_id = e.id;
+    empty.u.generic_nack.command_status = e.status;
+    empty.u.generic_nack.sequence_number = 7;
+
+    TailCopy in(wire);
+    Rec got;
+    ASSERT_EQ(tarvex_unpack(e.id, got.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    EXPECT_STREQ(tarvex_strerror, "");
+    EXPECT_EQ(fields(e.id, got.ptr(), true), fields(e.id, empty.ptr(), true));
+    Rec got2;
+    ASSERT_EQ(tarvex_unpack2(got2.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    EXPECT_EQ(fields(e.id, got2.ptr(), true), fields(e.id, empty.ptr(), true));
+
+    // Without an error status the body is required.
+    put32(wire, 8, 0);
+    TailCopy ok_status(wire);
+    Rec r3;
+    EXPECT_EQ(tarvex_unpack(e.id, r3.ptr(), ok_status.data(), ok_status.size()), TARVEX_ETRUNC);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, HeaderOnlyErrorResponse,
+    testing::Values(ErrorResponse{BIND_TRANSMITTER_RESP, 0x0D}, ErrorResponse{BIND_RECEIVER_RESP, 0x0E},
+                    ErrorResponse{BIND_TRANSCEIVER_RESP, 0x0F}, ErrorResponse{SUBMIT_SM_RESP, 0x45},
+                    ErrorResponse{SUBMIT_MULTI_RESP, 0x33}, ErrorResponse{DATA_SM_RESP, 0xFE},
+                    ErrorResponse{QUERY_SM_RESP, 0x67}, ErrorResponse{DELIVER_SM_RESP, 0x64}),
+    [](const testing::TestParamInfo<ErrorResponse> &i) {
+        for (auto &p : all_pdus())
+            if (p.id == i.param.id)
+                return std::string(p.name);
+        return std::string("unknown");
+    });
+
+// The rule is for responses only: a request with a status still needs its body.
+TEST(HeaderOnlyErrorRequest, NeedsItsBody)
+{
+    Bytes wire = header(BIND_TRANSMITTER, 0x0D, 1);
+    Rec r;
+    EXPECT_EQ(tarvex_unpack(BIND_TRANSMITTER, r.ptr(), wire.data(), 16), TARVEX_ETRUNC);
+    EXPECT_THAT(tarvex_strerror, StartsWith("tarvex_unpack: bind_transmitter.system_id at octet 16"));
+}
+
+// An error response that does carry its body is decoded whole.
+TEST(ErrorResponseWithBody, IsDecodedWhole)
+{
+    Bytes wire = rt_vector("bind_transmitter_resp");
+    put32(wire, 8, 0x0D);
+    Rec r;
+    ASSERT_EQ(tarvex_unpack(BIND_TRANSMITTER_RESP, r.ptr(), wire.data(), static_cast<int>(wire.size())),
+              0);
+    EXPECT_EQ(r.u.bind_transmitter_resp.command_status, 0x0Du);
+    EXPECT_STREQ(reinterpret_cast<char *>(r.u.bind_transmitter_resp.system_id), "system_id");
+    EXPECT_EQ(count_nodes(r.u.bind_transmitter_resp.tlv), 1);
+}
+
+struct Skipped {
+    const char *base;
+    Bytes tlvs;
+    const char *count_text; // "skipped N TLV(s)"
+    std::vector<const char *> tags;
+};
+void PrintTo(const Skipped &s, std::ostream *os) { *os << s.base << " and " << s.count_text; }
+
+class TlvsAfterBody : public testing::TestWithParam<Skipped> {};
+
+// Optional parameters after the body of a record without a list are checked
+// and dropped; the decode succeeds and the status text says how many were
+// skipped and which tags they had. The record encodes back to the body alone.
+TEST_P(TlvsAfterBody, AreSkippedAndNamed)
+{
+    const Skipped &s = GetParam();
+    const Bytes &plain = rt_vector(s.base);
+    Bytes wire = plain;
+    wire.insert(wire.end(), s.tlvs.begin(), s.tlvs.end());
+    fix_length(wire);
+    uint32_t id = pdu_id(s.base);
+
+    TailCopy in(wire);
+    Rec r;
+    ASSERT_EQ(tarvex_unpack(id, r.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    EXPECT_THAT(tarvex_strerror, StartsWith(std::string("tarvex_unpack: ") + s.base));
+    EXPECT_THAT(tarvex_strerror, HasSubstr(s.count_text));
+    for (const char *tag : s.tags)
+        EXPECT_THAT(tarvex_strerror, HasSubstr(tag));
+
+    Rec want;
+    ASSERT_EQ(tarvex_unpack(id, want.ptr(), plain.data(), static_cast<int>(plain.size())), 0);
+    EXPECT_EQ(fields(id, r.ptr()), fields(id, want.ptr()));
+    uint8_t buf[256];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(id, buf, sizeof buf, &len, r.ptr()), 0);
+    EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)), testutil::to_hex(plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoList, TlvsAfterBody,
+    testing::Values(
+        // additional_status_info_text "x\0", then a vendor tag of 5 octets
+        Skipped{"submit_sm_resp",
+                {0x00, 0x1D, 0x00, 0x02, 0x78, 0x00, 0x15, 0x01, 0x00, 0x05, 1, 2, 3, 4, 5},
+                "skipped 2 TLVs",
+                {"0x001D", "0x1501"}},
+        // sc_interface_version 0x34
+        Skipped{"data_sm_resp", {0x02, 0x10, 0x00, 0x01, 0x34}, "skipped 1 TLV", {"0x0210"}},
+        // a vendor tag without value
+        Skipped{"submit_multi_resp", {0x14, 0x00, 0x00, 0x00}, "skipped 1 TLV", {"0x1400"}}),
+    [](const testing::TestParamInfo<Skipped> &i) { return std::string(i.param.base); });
+
+// After a success other than the skip above, the status text is empty,
+// also when a failed call left a message there before.
+TEST(StatusText, IsEmptyAfterASuccess)
+{
+    const Bytes &wire = rt_vector("submit_sm");
+    auto fail_first = [] {
+        Rec r;
+        uint8_t b[4] = {0, 0, 0, 4};
+        ASSERT_NE(tarvex_unpack(SUBMIT_SM, r.ptr(), b, 4), 0);
+        ASSERT_STRNE(tarvex_strerror, "");
+    };
+    Rec rec;
+    fail_first();
+    ASSERT_EQ(tarvex_unpack(SUBMIT_SM, rec.ptr(), wire.data(), static_cast<int>(wire.size())), 0);
+    EXPECT_STREQ(tarvex_strerror, "");
+    EXPECT_EQ(tarvex_errno, 0);
+
+    uint8_t buf[2048];
+    int len = 0;
+    fail_first();
+    ASSERT_EQ(tarvex_pack(SUBMIT_SM, buf, sizeof buf, &len, rec.ptr()), 0);
+    EXPECT_STREQ(tarvex_strerror, "");
+
+    fail_first();
+    ASSERT_EQ(tarvex_dumpPdu(SUBMIT_SM, buf, sizeof buf, rec.ptr()), 0);
+    EXPECT_STREQ(tarvex_strerror, "");
+
+    tlv_t node;
+    std::memset(&node, 0, sizeof node);
+    node.tag = 0x0005;
+    node.length = 1;
+    fail_first();
+    ASSERT_EQ(build_tlv(&rec.u.submit_sm.tlv, &node), 0);
+    EXPECT_STREQ(tarvex_strerror, "");
+    EXPECT_EQ(count_nodes(rec.u.submit_sm.tlv), 3);
+}
+
+// Build appends a copy: the caller's node may be reused, its `next` ignored.
+TEST(BuildList, AppendsCopiesInOrder)
+{
+    tlv_t *head = nullptr;
+    tlv_t node;
+    std::memset(&node, 0, sizeof node);
+    node.next = reinterpret_cast<tlv_t *>(&node); // ignored
+    for (uint16_t tag = 1; tag <= 3; ++tag) {
+        node.tag = tag;
+        build_tlv(&head, &node);
+    }
+    node.tag = 99;
+    ASSERT_EQ(count_nodes(head), 3);
+    ASSERT_EQ(head->next->next->next, nullptr);
+    EXPECT_EQ(head->tag, 1);
+    EXPECT_EQ(head->next->tag, 2);
+    EXPECT_EQ(head->next->next->tag, 3);
+    EXPECT_NE(head, &node);
+    node.next = nullptr;
+    destroy_tlv(head);
+    EXPECT_EQ(destroy_tlv(nullptr), 0);
+    EXPECT_EQ(destroy_dad(nullptr), 0);
+    EXPECT_EQ(destroy_udad(nullptr), 0);
+}
+
+} // namespace
+} // namespace unit

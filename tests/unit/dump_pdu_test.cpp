@@ -1,0 +1,243 @@
+// Record dumps: the same record dumps the same before encoding and after
+// decoding, codes carry the standard's names, and a text that does not fit
+// fails whole instead of being cut.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "record_util.h"
+#include "rt_records.h"
+
+namespace unit {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+std::string dump(uint32_t id, void *rec)
+{
+    static uint8_t text[8192];
+    std::memset(text, 0, sizeof text);
+    EXPECT_EQ(tarvex_dumpPdu(id, text, sizeof text, rec), 0) << tarvex_strerror;
+    return reinterpret_cast<char *>(text);
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+// The line of field `name`: the line whose first word it is.
+std::string line(const std::string &text, const std::string &name)
+{
+    for (auto &l : lines(text))
+        if (l.rfind(name + " ", 0) == 0)
+            return l;
+    return "(no line " + name + ")";
+}
+
+class ShapeDump : public testing::TestWithParam<Shape> {};
+
+// Filled record and the record decoded from its encoding dump the same, but
+// for command_length, which only the decoded one knows.
+TEST_P(ShapeDump, SameBeforeEncodingAndAfterDecoding)
+{
+    const Shape &s = GetParam();
+    Rec filled;
+    s.fill(filled);
+    std::string before = dump(s.id, filled.ptr());
+    EXPECT_STREQ(tarvex_strerror, "");
+    uint8_t buf[2048];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(s.id, buf, sizeof buf, &len, filled.ptr()), 0);
+    Rec back;
+    ASSERT_EQ(tarvex_unpack(s.id, back.ptr(), buf, len), 0);
+    std::string after = dump(s.id, back.ptr());
+
+    auto a = lines(before), b = lines(after);
+    ASSERT_EQ(a.size(), b.size()) << before << "\n---\n" << after;
+    ASSERT_GE(a.size(), 4u);
+    EXPECT_THAT(a[0], StartsWith("command_length "));
+    EXPECT_THAT(b[0], StartsWith("command_length "));
+    EXPECT_THAT(b[0], HasSubstr("(" + std::to_string(len) + ")"));
+    EXPECT_NE(a[0], b[0]);
+    for (size_t i = 1; i < a.size(); ++i)
+        EXPECT_EQ(a[i], b[i]);
+    // No line end after the last line: callers print it with one.
+    EXPECT_NE(after.back(), '\n');
+
+    // The form that takes the type from command_id gives the same text.
+    uint8_t text[4096];
+    ASSERT_EQ(tarvex_dumpPdu2(text, sizeof text, filled.ptr()), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(text)), before);
+}
+
+// Every size too small for the text fails with TARVEX_ENOSPC and an empty
+// text, never a cut one, and writes nothing past the size; the text with its
+// NUL fits exactly.
+TEST_P(ShapeDump, TooSmallSizeFailsWithEmptyText)
+{
+    const Shape &s = GetParam();
+    Rec rec;
+    s.fill(rec);
+    std::string full = dump(s.id, rec.ptr());
+    const int need = static_cast<int>(full.size()) + 1;
+    constexpr int guard = 16;
+    for (int size = 1; size <= need; ++size) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        Bytes text(static_cast<size_t>(size + guard), 0xA5);
+        int rc = tarvex_dumpPdu(s.id, text.data(), size, rec.ptr());
+        if (size < need) {
+            ASSERT_NE(rc, 0);
+            ASSERT_EQ(tarvex_errno, TARVEX_ENOSPC);
+            ASSERT_EQ(text[0], 0);
+            ASSERT_THAT(tarvex_strerror, StartsWith(std::string("tarvex_dumpPdu: ") + s.name));
+        } else {
+            ASSERT_EQ(rc, 0) << tarvex_strerror;
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(text.data())), full);
+        }
+        for (int i = size; i < size + guard; ++i)
+            ASSERT_EQ(text[static_cast<size_t>(i)], 0xA5) << "written at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTripValues, ShapeDump, testing::ValuesIn(shapes()),
+                         [](const testing::TestParamInfo<Shape> &i) { return i.param.name; });
+
+class SectionDump : public testing::TestWithParam<PduInfo> {};
+
+// Decoded, encoded and decoded again, every hand-worked PDU dumps the same.
+TEST_P(SectionDump, SameAfterAnotherRoundTrip)
+{
+    const PduInfo &p = GetParam();
+    const Bytes &wire = rt_vector(p.name);
+    Rec one;
+    ASSERT_EQ(tarvex_unpack(p.id, one.ptr(), wire.data(), static_cast<int>(wire.size())), 0);
+    std::string first = dump(p.id, one.ptr());
+    uint8_t buf[2048];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(p.id, buf, sizeof buf, &len, one.ptr()), 0);
+    Rec two;
+    ASSERT_EQ(tarvex_unpack(p.id, two.ptr(), buf, len), 0);
+    EXPECT_EQ(dump(p.id, two.ptr()), first);
+    EXPECT_THAT(line(first, "command_id"), HasSubstr(p.name));
+    EXPECT_THAT(line(first, "command_status"), HasSubstr("ESME_ROK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RtPdus, SectionDump, testing::ValuesIn(all_pdus()),
+                         [](const testing::TestParamInfo<PduInfo> &i) { return i.param.name; });
+
+struct KeyLine {
+    const char *shape;
+    const char *field; // first word of the line
+    const char *shows;
+};
+void PrintTo(const KeyLine &k, std::ostream *os)
+{
+    *os << k.shape << " " << k.field << " shows " << k.shows;
+}
+
+class DumpKeyLine : public testing::TestWithParam<KeyLine> {};
+
+TEST_P(DumpKeyLine, ShowsTheStandardName)
+{
+    const KeyLine &k = GetParam();
+    const Shape &s = shape(k.shape);
+    Rec rec;
+    s.fill(rec);
+    EXPECT_THAT(line(dump(s.id, rec.ptr()), k.field), HasSubstr(k.shows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DumpKeyLine,
+    testing::Values(KeyLine{"submit_sm", "command_id", "submit_sm"},
+                    KeyLine{"submit_sm", "command_status", "ESME_ROK"},
+                    KeyLine{"submit_sm", "source_addr_ton", "National"},
+                    KeyLine{"submit_sm", "source_addr_npi", "ISDN (E.163/E.164)"},
+                    KeyLine{"submit_sm", "dest_addr_npi", "Unknown"},
+                    KeyLine{"submit_sm", "destination_addr", "\"1121312309000\""},
+                    KeyLine{"submit_sm", "short_message", "Zarnof Quilbe Tevrin"},
+                    KeyLine{"submit_sm", "tlv[0]", "user_message_reference"},
+                    KeyLine{"submit_sm", "tlv[1]", "message_payload"},
+                    KeyLine{"data_sm", "tlv[1]", "Zarnof Quilbe Tevrin"},
+                    KeyLine{"query_sm_resp", "message_state", "ENROUTE"},
+                    KeyLine{"query_sm_resp", "final_date", "\"No se\""},
+                    KeyLine{"submit_multi", "dest_addr_def[0]", "SME address"},
+                    KeyLine{"submit_multi", "dest_addr_def[1]", "distribution list"},
+                    KeyLine{"submit_multi", "dest_addr_def[1]", "list_name_01"},
+                    KeyLine{"submit_multi", "dest_addr_def[2]", "1100007777"},
+                    KeyLine{"submit_multi_resp", "unsuccess_smes[1]", "9922223333"},
+                    KeyLine{"deliver_sm", "tlv[2]", "0x1501"},
+                    KeyLine{"bind_receiver_resp", "tlv[0]", "sc_interface_version"},
+                    KeyLine{"bind_receiver_resp", "system_id", "\"123456789012345\""},
+                    KeyLine{"alert_notification", "tlv[0]", "ms_availability_status"},
+                    KeyLine{"alert_notification", "esme_addr_npi", "ISDN"},
+                    KeyLine{"generic_nack", "command_id", "generic_nack"}),
+    [](const testing::TestParamInfo<KeyLine> &i) {
+        std::string s = std::string(i.param.shape) + "_" + i.param.field + "_" +
+                        std::to_string(i.index);
+        for (char &c : s)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return s;
+    });
+
+// A code that the standard does not name still shows its number.
+TEST(DumpCodes, UnknownValuesShowTheirNumber)
+{
+    Rec rec;
+    shape("submit_sm").fill(rec);
+    rec.u.submit_sm.command_status = 0x00012345;
+    rec.u.submit_sm.source_addr_ton = 7;
+    rec.u.submit_sm.source_addr_npi = 2;
+    rec.u.submit_sm.tlv->tag = 0x0999;
+    std::string text = dump(SUBMIT_SM, rec.ptr());
+    EXPECT_THAT(line(text, "command_status"), HasSubstr("0x00012345"));
+    EXPECT_THAT(line(text, "source_addr_ton"), HasSubstr("0x07"));
+    EXPECT_THAT(line(text, "source_addr_ton"), Not(HasSubstr("National")));
+    EXPECT_THAT(line(text, "source_addr_npi"), HasSubstr("0x02"));
+    EXPECT_THAT(line(text, "tlv[0]"), HasSubstr("0x0999"));
+}
+
+// Long octet values are cut, with the number of octets left out.
+TEST(DumpOctets, LongValuesAreCutWithTheCountLeftOut)
+{
+    Rec rec;
+    shape("data_sm").fill(rec);
+    tlv_t *payload = rec.u.data_sm.tlv->next;
+    payload->length = 300;
+    std::memset(payload->value.octet, 'A', 300);
+    std::string l = line(dump(DATA_SM, rec.ptr()), "tlv[1]");
+    EXPECT_THAT(l, HasSubstr("236"));
+    EXPECT_THAT(l, Not(HasSubstr(std::string(65, 'A'))));
+    EXPECT_THAT(l, HasSubstr(std::string(64, 'A')));
+
+    Rec sm;
+    shape("submit_sm").fill(sm);
+    sm.u.submit_sm.sm_length = 254;
+    std::memset(sm.u.submit_sm.short_message, 0xFF, 254);
+    std::string s = line(dump(SUBMIT_SM, sm.ptr()), "short_message");
+    EXPECT_THAT(s, HasSubstr("FF FF"));
+    EXPECT_THAT(s, HasSubstr("190"));
+}
+
+TEST(DumpPdu2, RefusesAnUnknownCommandId)
+{
+    Rec rec;
+    shape("replace_sm").fill(rec);
+    rec.u.replace_sm.command_id = 0x0C;
+    uint8_t text[2048];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_NE(tarvex_dumpPdu2(text, sizeof text, rec.ptr()), 0);
+    EXPECT_EQ(tarvex_errno, TARVEX_ECMDID);
+    EXPECT_EQ(text[0], 0);
+}
+
+} // namespace
+} // namespace unit
