@@ -28,36 +28,40 @@ struct Decoder {
     Reader in;
     Place at;
 
-    bool have(const char *field, size_t n)
+    TARVEX_FIELD_CALL bool have(const char *field, size_t n)
     {
-        if (n <= in.left())
+        if (n <= in.left()) [[likely]]
             return true;
+        return truncated(field, n);
+    }
+    [[gnu::cold, gnu::noinline]] bool truncated(const char *field, size_t n)
+    {
         return fail(at, TARVEX_ETRUNC, field, in.offset(),
                     "needs %zu octets, %zu left in the PDU", n, in.left());
     }
 
-    bool u8(const char *f, uint8_t &v, Kind)
+    TARVEX_FIELD_CALL bool u8(const char *f, uint8_t &v, Kind)
     {
         if (!have(f, 1))
             return false;
         v = in.get8();
         return true;
     }
-    bool u16(const char *f, uint16_t &v, Kind)
+    TARVEX_FIELD_CALL bool u16(const char *f, uint16_t &v, Kind)
     {
         if (!have(f, 2))
             return false;
         v = in.get16();
         return true;
     }
-    bool u32(const char *f, uint32_t &v, Kind)
+    TARVEX_FIELD_CALL bool u32(const char *f, uint32_t &v, Kind)
     {
         if (!have(f, 4))
             return false;
         v = in.get32();
         return true;
     }
-    bool cstr(const char *f, uint8_t *dst, size_t width)
+    TARVEX_FIELD_CALL bool cstr(const char *f, uint8_t *dst, size_t width)
     {
         size_t left = in.left();
         size_t span = width < left ? width : left;
@@ -73,7 +77,7 @@ struct Decoder {
         in.get(dst, static_cast<size_t>(static_cast<const uint8_t *>(nul) - in.p) + 1);
         return true;
     }
-    bool ostr(const char *f, uint8_t *dst, size_t width, uint8_t len)
+    TARVEX_FIELD_CALL bool ostr(const char *f, uint8_t *dst, size_t width, uint8_t len)
     {
         if (len > width)
             return fail(at, TARVEX_ESMLEN, f, in.offset() - 1, "length %u above %zu",
@@ -83,7 +87,7 @@ struct Decoder {
         in.get(dst, len);
         return true;
     }
-    bool tlv_value(const char *f, tlv_t &t)
+    TARVEX_FIELD_CALL bool tlv_value(const char *f, tlv_t &t)
     {
         if (t.length > sizeof t.value.octet)
             return fail(at, TARVEX_ETLVLEN, f, in.offset() - 2, "length %u above %zu",

@@ -16,37 +16,41 @@ struct Encoder {
     Writer w;
     Place at;
 
-    bool room(const char *field, size_t n)
+    TARVEX_FIELD_CALL bool room(const char *field, size_t n)
     {
-        if (n <= w.left())
+        if (n <= w.left()) [[likely]]
             return true;
+        return no_room(field, n);
+    }
+    [[gnu::cold, gnu::noinline]] bool no_room(const char *field, size_t n)
+    {
         return fail(at, TARVEX_ENOSPC, field, w.offset(),
                     "%zu octets do not fit the %ld-octet buffer", n,
                     static_cast<long>(w.end - w.start));
     }
 
-    bool u8(const char *f, uint8_t v, Kind)
+    TARVEX_FIELD_CALL bool u8(const char *f, uint8_t v, Kind)
     {
         if (!room(f, 1))
             return false;
         w.put8(v);
         return true;
     }
-    bool u16(const char *f, uint16_t v, Kind)
+    TARVEX_FIELD_CALL bool u16(const char *f, uint16_t v, Kind)
     {
         if (!room(f, 2))
             return false;
         w.put16(v);
         return true;
     }
-    bool u32(const char *f, uint32_t v, Kind)
+    TARVEX_FIELD_CALL bool u32(const char *f, uint32_t v, Kind)
     {
         if (!room(f, 4))
             return false;
         w.put32(v);
         return true;
     }
-    bool cstr(const char *f, const uint8_t *s, size_t width)
+    TARVEX_FIELD_CALL bool cstr(const char *f, const uint8_t *s, size_t width)
     {
         const void *nul = std::memchr(s, 0, width);
         if (!nul)
@@ -58,7 +62,7 @@ struct Encoder {
         w.put(s, n);
         return true;
     }
-    bool ostr(const char *f, const uint8_t *s, size_t width, uint8_t len)
+    TARVEX_FIELD_CALL bool ostr(const char *f, const uint8_t *s, size_t width, uint8_t len)
     {
         if (len > width)
             return fail(at, TARVEX_ESMLEN, f, w.offset(),
@@ -68,7 +72,7 @@ struct Encoder {
         w.put(s, len);
         return true;
     }
-    bool tlv_value(const char *f, const tlv_t &t)
+    TARVEX_FIELD_CALL bool tlv_value(const char *f, const tlv_t &t)
     {
         if (t.length > sizeof t.value.octet)
             return fail(at, TARVEX_ETLVLEN, f, w.offset(),

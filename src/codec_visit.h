@@ -14,6 +14,12 @@
 
 namespace tarvex {
 
+// The encoder's and the decoder's field calls are forced inline into each
+// generated visit, so that a pass is straight-line code: at -O2 GCC keeps
+// them as calls once a unit holds all 27 visits, and a call costs more than
+// the field it handles. Their failure paths stay out of line.
+#define TARVEX_FIELD_CALL [[gnu::always_inline]] inline
+
 // What a field's value means, for the dumper; the other passes ignore it.
 enum class Kind { plain, cmdid, status, ton, npi, msg_state, dest_flag, tag };
 

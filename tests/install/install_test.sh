@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the installed tree as
+# an outside user meets it: the shared library's SONAME and exported symbols,
+# and a C consumer built (a) through pkg-config and (b) through the CMake
+# package, each run against the installed library.
+# Arguments: BUILD_DIR LIBDIR CMAKE CC GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS]
+set -euo pipefail
+
+build=$1 libdir=$2 cmake=$3 cc=$4 generator=$5 pkg_config=$6 nm=$7 objdump=$8
+cflags=${9:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+lib=$prefix/$libdir
+
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  { cat "$work/install.log"; fail "cmake --install failed"; }
+
+# The library: its SONAME, the links a linker and a loader look for, and
+# nothing exported beyond the documented C API.
+[ -f "$lib/libtarvex.so.1" ] && [ -L "$lib/libtarvex.so" ] ||
+  fail "no libtarvex.so and libtarvex.so.1 in $lib"
+soname=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "SONAME" { print $2 }')
+[ "$soname" = libtarvex.so.1 ] || fail "SONAME is '$soname', not libtarvex.so.1"
+
+expected_exports="build_dad build_tlv build_udad destroy_dad destroy_tlv destroy_udad
+ptrerror tarvex_dumpBuf tarvex_dumpPdu tarvex_dumpPdu2 tarvex_errno tarvex_free
+tarvex_malloc tarvex_pack tarvex_pack2 tarvex_realloc tarvex_set_memory_functions
+tarvex_strerror tarvex_unpack tarvex_unpack2"
+printf '%s\n' $expected_exports | LC_ALL=C sort >"$work/exports.want"
+# AddressSanitizer adds an __odr_asan.<name> marker beside each exported global.
+"$nm" -D --defined-only "$lib/libtarvex.so.1" | awk '$NF !~ /^__odr_asan\./ { print $NF }' |
+  LC_ALL=C sort >"$work/exports.got"
+diff -u "$work/exports.want" "$work/exports.got" >"$work/exports.diff" ||
+  { cat "$work/exports.diff"; fail "the exported symbols differ from the documented API (- missing, + extra)"; }
+
+# Only the public headers are installed, never the codec's own.
+if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
+  fail "private codec headers installed in $prefix/include/tarvex"
+fi
+
+# The consumer must load the installed library, not one from elsewhere.
+uses_installed() {
+  ldd "$1" | grep -q "libtarvex.so.1 => $lib/libtarvex.so.1" ||
+    { ldd "$1"; fail "$1 does not load $lib/libtarvex.so.1"; }
+}
+
+# (a) pkg-config
+pc_flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" --cflags --libs tarvex) ||
+  fail "pkg-config does not find tarvex in $lib/pkgconfig"
+# shellcheck disable=SC2086 # flag lists are split on purpose
+"$cc" -std=c11 -Wall -Wextra -Werror $cflags "$here/consumer.c" -o "$work/consumer_pc" \
+  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the consumer failed"
+uses_installed "$work/consumer_pc"
+"$work/consumer_pc" || fail "the pkg-config consumer failed"
+
+# (b) find_package(tarvex) and tarvex::tarvex
+"$cmake" -S "$here/consumer" -B "$work/cmake-build" -G "$generator" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror $cflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log"; fail "the CMake consumer does not configure"; }
+"$cmake" --build "$work/cmake-build" >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; fail "the CMake build of the consumer failed"; }
+uses_installed "$work/cmake-build/consumer"
+"$work/cmake-build/consumer" || fail "the CMake consumer failed"
+
+echo "install test: passed"
