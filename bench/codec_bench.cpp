@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hand_codec.h"
+#include "node_pool.h"
 #include "tarvex_params.h"
 #include "tarvex_structs.h"
 
@@ -185,8 +186,24 @@ bool codecs_agree()
 
 } // namespace
 
+// --node_pool runs the library on the pooling allocator of node_pool.cpp
+// instead of malloc.
+bool take_node_pool_flag(int &argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--node_pool") == 0) {
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
+    if (take_node_pool_flag(argc, argv))
+        bench::install_node_pool();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

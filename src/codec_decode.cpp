@@ -8,6 +8,7 @@
  * destroy call frees everything. */
 #include <cstdio>
 
+#include "codec_cstr.h"
 #include "codec_error.h"
 #include "codec_names.h"
 #include "codec_reader.h"
@@ -64,18 +65,19 @@ struct Decoder {
     TARVEX_FIELD_CALL bool cstr(const char *f, uint8_t *dst, size_t width)
     {
         size_t left = in.left();
-        size_t span = width < left ? width : left;
-        const void *nul = std::memchr(in.p, 0, span);
-        if (!nul) {
-            if (span < width)
-                return fail(at, TARVEX_ETRUNC, f, in.offset(),
-                            "no NUL before the end of the PDU (%zu octets left, field of %zu)",
-                            left, width);
-            return fail(at, TARVEX_ECSTR, f, in.offset(), "no NUL within %zu octets",
-                        width);
-        }
-        in.get(dst, static_cast<size_t>(static_cast<const uint8_t *>(nul) - in.p) + 1);
+        size_t n = copy_cstr(dst, in.p, width < left ? width : left);
+        if (n == 0) [[unlikely]]
+            return bad_cstr(f, width);
+        in.p += n;
         return true;
+    }
+    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, size_t width)
+    {
+        if (in.left() < width)
+            return fail(at, TARVEX_ETRUNC, f, in.offset(),
+                        "no NUL before the end of the PDU (%zu octets left, field of %zu)",
+                        in.left(), width);
+        return fail(at, TARVEX_ECSTR, f, in.offset(), "no NUL within %zu octets", width);
     }
     TARVEX_FIELD_CALL bool ostr(const char *f, uint8_t *dst, size_t width, uint8_t len)
     {

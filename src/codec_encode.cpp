@@ -3,6 +3,7 @@
  * has no NUL within its width, sm_length is above 254, a list count differs
  * from its list, a dest_flag is neither 1 nor 2, a TLV length is above 1024
  * or not 1, 2 or 4 for an integer parameter, or the command_id is unknown. */
+#include "codec_cstr.h"
 #include "codec_error.h"
 #include "codec_names.h"
 #include "codec_visit.h"
@@ -52,15 +53,19 @@ struct Encoder {
     }
     TARVEX_FIELD_CALL bool cstr(const char *f, const uint8_t *s, size_t width)
     {
+        size_t span = width < w.left() ? width : w.left();
+        size_t n = copy_cstr(w.p, s, span);
+        if (n == 0) [[unlikely]]
+            return bad_cstr(f, s, width);
+        w.p += n;
+        return true;
+    }
+    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, const uint8_t *s, size_t width)
+    {
         const void *nul = std::memchr(s, 0, width);
         if (!nul)
-            return fail(at, TARVEX_ECSTR, f, w.offset(),
-                        "no NUL within %zu octets", width);
-        size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - s) + 1;
-        if (!room(f, n))
-            return false;
-        w.put(s, n);
-        return true;
+            return fail(at, TARVEX_ECSTR, f, w.offset(), "no NUL within %zu octets", width);
+        return no_room(f, static_cast<size_t>(static_cast<const uint8_t *>(nul) - s) + 1);
     }
     TARVEX_FIELD_CALL bool ostr(const char *f, const uint8_t *s, size_t width, uint8_t len)
     {
