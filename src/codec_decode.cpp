@@ -20,10 +20,48 @@ namespace tarvex {
 namespace {
 
 constexpr size_t header_size = 16;
-// Smallest wire size of a list entry: dest_flag and an empty dl_name; TON,
-// NPI, an empty address and error_status_code.
-constexpr size_t min_dad_size = 2;
-constexpr size_t min_udad_size = 7;
+
+// Smallest wire size of a list entry, from its field list: integers at their
+// width, every text empty (its NUL alone).
+struct MinSize {
+    size_t n = 0;
+    bool u8(const char *, uint8_t, Kind) { return (n += 1); }
+    bool u16(const char *, uint16_t, Kind) { return (n += 2); }
+    bool u32(const char *, uint32_t, Kind) { return (n += 4); }
+    bool cstr(const char *, const uint8_t *, size_t) { return (n += 1); }
+    bool tlv_value(const char *, const tlv_t &) { return true; }
+    bool bad_dest_flag(const char *, uint8_t) { return true; }
+};
+
+template <class Node> size_t min_wire_size(Node node)
+{
+    MinSize m;
+    visit(node, m);
+    return m.n;
+}
+
+// A destination is the smaller of an SME address and a distribution list.
+size_t min_dad_wire_size()
+{
+    dad_t sme{}, list{};
+    sme.dest_flag = 1;
+    list.dest_flag = 2;
+    size_t a = min_wire_size(sme), b = min_wire_size(list);
+    return a < b ? a : b;
+}
+
+const size_t min_dad_size = min_dad_wire_size();
+const size_t min_udad_size = min_wire_size(udad_t{});
+
+// A new node starts empty, so that one a failed decode leaves behind holds
+// no stale heap bytes; a tlv_t's 1024-octet value is only ever read up to
+// its length.
+void clear_node(tlv_t &t)
+{
+    t.tag = 0;
+    t.length = 0;
+}
+template <class Node> void clear_node(Node &n) { std::memset(&n, 0, sizeof n); }
 
 struct Decoder {
     Reader in;
@@ -125,6 +163,7 @@ struct Decoder {
             fail(at, TARVEX_ENOMEM, "", in.offset(), "out of memory for a list node");
             return nullptr;
         }
+        clear_node(*n);
         n->next = nullptr;
         *tail = n;
         tail = &n->next;
@@ -239,7 +278,7 @@ int unpack(const char *call, const uint32_t *want, void *rec, const uint8_t *buf
         std::memcpy(rec, &h, sizeof h);
         return 0;
     }
-    bool ok = with_record(id, rec, false, [&](auto &r, const char *) {
+    bool ok = with_record(id, rec, [&](auto &r) {
         return visit(r, d) && d.skip_tlvs();
     });
     return ok ? 0 : tarvex_errno;

@@ -199,7 +199,7 @@ int dump(const char *call, uint32_t id, uint8_t *text, int size, void *rec)
         return fail_call(call, TARVEX_ECMDID, "command_id 0x%08X is not an SMPP v3.4 PDU", id);
     char *out = reinterpret_cast<char *>(text);
     Dumper d{out, out, out + size, {call, name}};
-    bool ok = with_record(id, rec, false, [&](auto &r, const char *) { return visit(r, d); });
+    bool ok = with_record(id, rec, [&](auto &r) { return visit(r, d); });
     if (!ok) {
         text[0] = '\0';
         return tarvex_errno;

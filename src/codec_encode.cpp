@@ -146,7 +146,7 @@ int pack(const char *call, uint32_t id, uint8_t *buf, int size, int *len, void *
         return fail_call(call, TARVEX_EMISMATCH,
                          "%s: the record's command_id 0x%08X differs from 0x%08X",
                          e.at.pdu, rec_id, id);
-    bool ok = with_record(id, rec, false, [&](auto &r, const char *) { return visit(r, e); });
+    bool ok = with_record(id, rec, [&](auto &r) { return visit(r, e); });
     if (!ok)
         return tarvex_errno;
     // command_length counts the whole PDU: patch it in now that it is known.

@@ -9,6 +9,12 @@
 
 namespace tarvex {
 
+inline uint32_t load32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
 struct Reader {
     const uint8_t *start;
     const uint8_t *p;
@@ -26,9 +32,7 @@ struct Reader {
     }
     uint32_t get32()
     {
-        uint32_t v = static_cast<uint32_t>(p[0]) << 24 |
-                     static_cast<uint32_t>(p[1]) << 16 |
-                     static_cast<uint32_t>(p[2]) << 8 | p[3];
+        uint32_t v = load32(p);
         p += 4;
         return v;
     }
@@ -38,12 +42,6 @@ struct Reader {
         p += n;
     }
 };
-
-inline uint32_t load32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 } // namespace tarvex
 

@@ -88,18 +88,17 @@ template <class V> inline bool visit(header_t &r, V &v)
     }
 #include "def_frame/pdus.def"
 
-// Calls f(record, pdu name) with the record of type `id`; returns `none`
-// when `id` is not one of the 27 command identifiers.
-template <class R, class F>
-inline R with_record(uint32_t id, void *rec, R none, F &&f)
+// Calls f(record) with the record of type `id` and returns its result, or
+// false when `id` is not one of the 27 command identifiers.
+template <class F> inline bool with_record(uint32_t id, void *rec, F &&f)
 {
     switch (id) {
 #define PDU(name, constant, id)                                               \
     case id:                                                                  \
-        return f(*static_cast<name##_t *>(rec), #name);
+        return f(*static_cast<name##_t *>(rec));
 #include "def_frame/pdus.def"
     default:
-        return none;
+        return false;
     }
 }
 

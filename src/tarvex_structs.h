@@ -11,6 +11,8 @@
 
 TARVEX_BEGIN_DECLS
 
+#include "tarvex_macros_save.inc"
+
 /* Type names first, so that a node can point to a node of its own type. */
 #define NODE(name) typedef struct name##_t name##_t;
 #include "def_frame/nodes.def"
@@ -37,6 +39,8 @@ enum tarvex_command_id {
 #define PDU(name, constant, id) struct name##_t {
 #define PDU_END(name) };
 #include "def_frame/pdus.def"
+
+#include "tarvex_macros_restore.inc"
 
 /* Error numbers left in tarvex_errno by a failed call. */
 enum tarvex_error {

@@ -71,6 +71,7 @@ int client_main(int argc, char **argv, submit_step submit)
     xmlNodePtr smpp_msg = nullptr;
     int sock_tcp = -1;
     int opt;
+    const char *prog = argc > 0 ? argv[0] : "client";
 
     while ((opt = getopt(argc, argv, "c:h")) != -1) {
         switch (opt) {
@@ -78,29 +79,29 @@ int client_main(int argc, char **argv, submit_step submit)
             snprintf(file_config, sizeof file_config, "%s", optarg);
             break;
         case 'h':
-            usage(argv[0]);
+            usage(prog);
             return -1;
         default:
             puts("Error: unrecognized option");
-            usage(argv[0]);
+            usage(prog);
             return -1;
         }
     }
     if (file_config[0] == '\0') {
         puts("Error in parameters");
-        usage(argv[0]);
+        usage(prog);
         return -1;
     }
     d = xmlParseFile(file_config);
     if (!d) {
         puts("Error in xmlParseFile()");
-        usage(argv[0]);
+        usage(prog);
         return -1;
     }
     c = xmlDocGetRootElement(d);
     if (!c) {
         puts("Error in xmlDocGetRootElement()");
-        usage(argv[0]);
+        usage(prog);
         xmlFreeDoc(d);
         return -1;
     }

@@ -33,8 +33,6 @@ uint32_t load_be32(const uint8_t *p)
 int recv_and_unpack(int sock, void *response, uint32_t expected_id)
 {
     uint8_t head[4];
-    generic_nack_t nack;
-    void *into = response;
 
     std::memset(local_buffer, 0, sizeof local_buffer);
     std::memset(head, 0, sizeof head);
@@ -64,32 +62,25 @@ int recv_and_unpack(int sock, void *response, uint32_t expected_id)
     puts(trace_separator);
     printf("RECEIVE BUFFER \n%s\n", reinterpret_cast<char *>(print_buffer));
 
-    // Only the awaited response is decoded into its record; an SMSC that
-    // cannot take the request answers generic_nack, which is the header
-    // alone and goes into its own record.
+    // Only the awaited response is decoded into its record, or a
+    // generic_nack, with which an SMSC answers a request it cannot take: that
+    // is the header alone, which every record begins with, so the caller's
+    // comparison then shows its command_id and command_status.
     uint32_t id = load_be32(local_buffer + 4);
-    if (id == GENERIC_NACK) {
-        std::memset(&nack, 0, sizeof nack);
-        into = &nack;
-    } else if (id != expected_id) {
+    if (id != expected_id && id != GENERIC_NACK) {
         printf("Error in recv(): command_id 0x%08X is neither the awaited 0x%08X nor "
                "generic_nack, PDU refused\n",
                id, expected_id);
         return -1;
     }
-    ret = tarvex_unpack2(into, local_buffer, local_buffer_len);
+    ret = tarvex_unpack2(response, local_buffer, local_buffer_len);
     if (ret != 0)
         return codec_failed("tarvex_unpack", "");
 
     std::memset(print_buffer, 0, sizeof print_buffer);
-    ret = tarvex_dumpPdu2(print_buffer, sizeof print_buffer, into);
+    ret = tarvex_dumpPdu2(print_buffer, sizeof print_buffer, response);
     if (ret != 0)
         return codec_failed("tarvex_dumpPdu", "\n");
     printf("RECEIVE PDU \n%s\n", reinterpret_cast<char *>(print_buffer));
-
-    // Every record begins with the same header fields, so the caller's
-    // comparison of command_id and command_status sees the generic_nack.
-    if (into == &nack)
-        std::memcpy(response, &nack, sizeof nack);
     return 0;
 }

@@ -28,6 +28,16 @@ constexpr uint16_t user_message_reference = 0x0024;
 constexpr int hex_width = 512;
 constexpr int hex_max_bytes = hex_width / 2;
 
+// The attribute of smbatch's smpp_msg element that feeds a submit_sm field.
+const char *attribute_of(const char *field)
+{
+    if (std::strcmp(field, "source_addr") == 0)
+        return "src";
+    if (std::strcmp(field, "destination_addr") == 0)
+        return "dst";
+    return field;
+}
+
 } // namespace
 
 int do_smpp_connect(xmlNodePtr p, int sock_tcp)
@@ -132,23 +142,16 @@ int do_smpp_send_message2(xmlNodePtr p, int sock_tcp, int sequence)
     std::memset(&resp, 0, sizeof resp);
     req.command_id = SUBMIT_SM;
     req.sequence_number = static_cast<uint32_t>(sequence);
-    attr_text(p, "service_type", req.service_type, sizeof req.service_type);
-    req.source_addr_ton = attr_u8(p, "source_addr_ton");
-    req.source_addr_npi = attr_u8(p, "source_addr_npi");
-    attr_text(p, "src", req.source_addr, sizeof req.source_addr);
-    req.dest_addr_ton = attr_u8(p, "dest_addr_ton");
-    req.dest_addr_npi = attr_u8(p, "dest_addr_npi");
-    attr_text(p, "dst", req.destination_addr, sizeof req.destination_addr);
-    req.esm_class = attr_u8(p, "esm_class");
-    req.protocol_id = attr_u8(p, "protocol_id");
-    req.priority_flag = attr_u8(p, "priority_flag");
-    attr_text(p, "schedule_delivery_time", req.schedule_delivery_time,
-              sizeof req.schedule_delivery_time);
-    attr_text(p, "validity_period", req.validity_period, sizeof req.validity_period);
-    req.registered_delivery = attr_u8(p, "registered_delivery");
-    req.replace_if_present_flag = attr_u8(p, "replace_if_present_flag");
-    req.data_coding = attr_u8(p, "data_coding");
-    req.sm_default_msg_id = attr_u8(p, "sm_default_msg_id");
+    // Every field of the submit_sm body from the attribute of its name (the
+    // addresses from src and dst), in wire order: texts cut to their width,
+    // one-octet numbers read as decimal. The message itself comes from hex.
+#define CSTR(name, width) attr_text(p, attribute_of(#name), req.name, width);
+#define U08(name) req.name = attr_u8(p, attribute_of(#name));
+#define OSTR(name, width, len)
+#define TLVS(name)
+#include "def_frame/field_defaults.inc"
+#include "def_frame/submit_sm.def"
+#include "def_frame/field_undef.inc"
 
     // The text decodes into a buffer with room for its longest result; only
     // a result that fits short_message is copied there and sent.

@@ -109,8 +109,8 @@ uint32_t Rec::command_id() const { return tarvex::record_command_id(&u); }
 void Rec::free_lists()
 {
     ListFreer f;
-    tarvex::with_record(type ? type : command_id(), &u, false,
-                        [&](auto &r, const char *) { return tarvex::visit(r, f); });
+    tarvex::with_record(type ? type : command_id(), &u,
+                        [&](auto &r) { return tarvex::visit(r, f); });
 }
 
 const std::vector<PduInfo> &all_pdus()
@@ -133,7 +133,7 @@ uint32_t pdu_id(const std::string &name)
 std::vector<std::string> fields(uint32_t id, void *rec, bool with_length)
 {
     FieldLister l;
-    tarvex::with_record(id, rec, false, [&](auto &r, const char *) { return tarvex::visit(r, l); });
+    tarvex::with_record(id, rec, [&](auto &r) { return tarvex::visit(r, l); });
     if (!with_length && !l.out.empty() && l.out.front().rfind("command_length=", 0) == 0)
         l.out.erase(l.out.begin());
     return l.out;
