@@ -1,10 +1,10 @@
 #include "client_main.h"
 
 #include <libxml/parser.h>
-#include <unistd.h>
 
 #include <cstdio>
 
+#include "path_option.h"
 #include "smpp.h"
 #include "tcp.h"
 
@@ -13,11 +13,6 @@ namespace {
 const char help_text[] = " -c file.xml [-h]\n"
                          "    -c /path/to/file.xml: config file path.\n"
                          "    -h : Help, show this message.\n";
-
-void usage(const char *prog)
-{
-    printf("usage: %s %s\n", prog, help_text);
-}
 
 // Follows the sibling links from `*c` to the first node named `name`,
 // whatever its kind, and leaves `*c` on it. Prints the missing-tag message
@@ -70,38 +65,20 @@ int client_main(int argc, char **argv, submit_step submit)
     xmlNodePtr conn_smpp = nullptr;
     xmlNodePtr smpp_msg = nullptr;
     int sock_tcp = -1;
-    int opt;
-    const char *prog = argc > 0 ? argv[0] : "client";
+    const char *prog = argc > 0 ? argv[0] : "";
 
-    while ((opt = getopt(argc, argv, "c:h")) != -1) {
-        switch (opt) {
-        case 'c':
-            snprintf(file_config, sizeof file_config, "%s", optarg);
-            break;
-        case 'h':
-            usage(prog);
-            return -1;
-        default:
-            puts("Error: unrecognized option");
-            usage(prog);
-            return -1;
-        }
-    }
-    if (file_config[0] == '\0') {
-        puts("Error in parameters");
-        usage(prog);
+    if (read_path_option(argc, argv, "c:h", 'c', help_text, file_config, sizeof file_config) != 0)
         return -1;
-    }
     d = xmlParseFile(file_config);
     if (!d) {
         puts("Error in xmlParseFile()");
-        usage(prog);
+        print_usage(prog, help_text);
         return -1;
     }
     c = xmlDocGetRootElement(d);
     if (!c) {
         puts("Error in xmlDocGetRootElement()");
-        usage(prog);
+        print_usage(prog, help_text);
         xmlFreeDoc(d);
         return -1;
     }

@@ -5,8 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
+#include "path_option.h"
 #include "tarvex_params.h"
 #include "tarvex_structs.h"
 
@@ -22,8 +22,6 @@ uint8_t bufPDU[2048];
 int bufPDULen;
 uint8_t bPrint[2048];
 int ret;
-
-void usage(const char *prog) { printf("usage: %s %s\n", prog, help); }
 
 /* Hex dump of the capture, then decode into `dst` (the zeroed record of
  * type `id`) and print the record. */
@@ -93,27 +91,8 @@ int read_capture()
 
 int main(int argc, char **argv)
 {
-    const char *prog = argc > 0 ? argv[0] : "pduview";
-    int opt;
-    while ((opt = getopt(argc, argv, "f:h")) != -1) {
-        switch (opt) {
-        case 'f':
-            snprintf(file_pdu, sizeof file_pdu, "%s", optarg);
-            break;
-        case 'h':
-            usage(prog);
-            return -1;
-        default:
-            puts("Error: unrecognized option");
-            usage(prog);
-            return -1;
-        }
-    }
-    if (file_pdu[0] == '\0') {
-        puts("Error in parameters");
-        usage(prog);
+    if (read_path_option(argc, argv, "f:h", 'f', help, file_pdu, sizeof file_pdu) != 0)
         return -1;
-    }
     if (read_capture() != 0)
         return -1;
 
