@@ -45,22 +45,9 @@ inline uint32_t record_command_id(const void *rec)
     return id;
 }
 
-// The value union of a submit_multi destination: dest_flag says which
-// member the node holds.
-template <class V> inline bool visit_dad_value(dad_t &r, V &v)
-{
-    switch (r.dest_flag) {
-    case 1:
-        return v.u8("dest_addr_ton", r.value.sme.dest_addr_ton, Kind::ton) &&
-               v.u8("dest_addr_npi", r.value.sme.dest_addr_npi, Kind::npi) &&
-               v.cstr("destination_addr", r.value.sme.destination_addr,
-                      sizeof r.value.sme.destination_addr);
-    case 2:
-        return v.cstr("dl_name", r.value.dl_name, sizeof r.value.dl_name);
-    default:
-        return v.bad_dest_flag("dest_flag", r.dest_flag);
-    }
-}
+// The value union of a submit_multi destination; defined below, after the
+// visit of the SME address that it calls.
+template <class V> bool visit_dad_value(dad_t &r, V &v);
 
 template <class V> inline bool visit(header_t &r, V &v)
 {
@@ -79,6 +66,19 @@ template <class V> inline bool visit(header_t &r, V &v)
     ;                                                                         \
     }
 #include "def_frame/nodes.def"
+
+// dest_flag says which member of the value a destination holds.
+template <class V> inline bool visit_dad_value(dad_t &r, V &v)
+{
+    switch (r.dest_flag) {
+    case 1:
+        return visit(r.value.sme, v);
+    case 2:
+        return v.cstr("dl_name", r.value.dl_name, sizeof r.value.dl_name);
+    default:
+        return v.bad_dest_flag("dest_flag", r.dest_flag);
+    }
+}
 
 #include "codec_visit_fields.inc"
 #define PDU(name, constant, id)                                               \
