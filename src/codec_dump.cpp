@@ -16,7 +16,10 @@ namespace tarvex {
 namespace {
 
 constexpr int name_width = 24;
-constexpr size_t max_shown = 64; // octets shown of an octet string
+// Octets shown of an octet string: a whole SMS text (160 characters), or
+// 64 octets in hex.
+constexpr size_t max_text_shown = 160;
+constexpr size_t max_hex_shown = 64;
 
 struct Dumper {
     char *start;
@@ -112,11 +115,12 @@ struct Dumper {
     }
     bool octets(const uint8_t *s, size_t n)
     {
-        size_t shown = n < max_shown ? n : max_shown;
         // Text, also a C-Octet String parameter with its NUL; else hex.
+        size_t text = n < max_text_shown ? n : max_text_shown;
         bool printable = true;
-        for (size_t i = 0; i < shown && printable; ++i)
+        for (size_t i = 0; i < text && printable; ++i)
             printable = (s[i] >= 0x20 && s[i] <= 0x7E) || (s[i] == 0 && i + 1 == n);
+        size_t shown = printable ? text : (n < max_hex_shown ? n : max_hex_shown);
         bool ok = true;
         if (printable) {
             ok = quoted(s, shown);

@@ -205,7 +205,8 @@ TEST(DumpCodes, UnknownValuesShowTheirNumber)
     EXPECT_THAT(line(text, "tlv[0]"), HasSubstr("0x0999"));
 }
 
-// Long octet values are cut, with the number of octets left out.
+// Long octet values are cut, with the number of octets left out: text after
+// 160 characters, hex after 64 octets.
 TEST(DumpOctets, LongValuesAreCutWithTheCountLeftOut)
 {
     Rec rec;
@@ -214,9 +215,9 @@ TEST(DumpOctets, LongValuesAreCutWithTheCountLeftOut)
     payload->length = 300;
     std::memset(payload->value.octet, 'A', 300);
     std::string l = line(dump(DATA_SM, rec.ptr()), "tlv[1]");
-    EXPECT_THAT(l, HasSubstr("236"));
-    EXPECT_THAT(l, Not(HasSubstr(std::string(65, 'A'))));
-    EXPECT_THAT(l, HasSubstr(std::string(64, 'A')));
+    EXPECT_THAT(l, HasSubstr("140 more octets"));
+    EXPECT_THAT(l, Not(HasSubstr(std::string(161, 'A'))));
+    EXPECT_THAT(l, HasSubstr(std::string(160, 'A')));
 
     Rec sm;
     shape("submit_sm").fill(sm);
