@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Writes samples/captures/<name>.bin from each section "[name]" of
+# Writes samples/<name>.bin from each section "[name]" of
 # samples/captures.txt (two-hex-digit tokens, '#' comments), and checks that
 # each capture's command_length (octets 0 to 3, big-endian) is its size.
 # Usage: samples/make_captures.sh [captures.txt [out_dir]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=${1:-$here/captures.txt}
-out=${2:-$here/captures}
+out=${2:-$here}
 mkdir -p "$out"
 
 # One line per section: the name, then its bytes as \xHH escapes.

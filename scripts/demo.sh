@@ -41,8 +41,8 @@ build/test_apps/smsubmit -c "$work/smsubmit.xml"
 banner "smbatch -c samples/smbatch.xml"
 build/test_apps/smbatch -c "$work/smbatch.xml"
 
-banner "pduview -f samples/captures/deliver_sm.bin"
-build/test_apps/pduview -f samples/captures/deliver_sm.bin
+banner "pduview -f samples/deliver_sm.bin"
+build/test_apps/pduview -f samples/deliver_sm.bin
 
 banner "submit_sm_rt"
 build/test_pdu/submit_sm_rt

@@ -34,7 +34,7 @@ const std::string usage = "usage: " + prog +
 
 std::string sample_path(const std::string &name)
 {
-    return std::string(SAMPLES_DIR) + "/captures/" + name + ".bin";
+    return std::string(SAMPLES_DIR) + "/" + name + ".bin";
 }
 
 Bytes read_file(const std::string &path)

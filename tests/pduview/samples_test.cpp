@@ -24,7 +24,7 @@ TEST(Samples, OnePerPduMatchingTheirHexText)
         ASSERT_GE(bytes.size(), 16u);
         uint32_t length = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
         EXPECT_EQ(length, bytes.size());
-        std::ifstream in(dir + "/captures/" + name + ".bin", std::ios::binary);
+        std::ifstream in(dir + "/" + name + ".bin", std::ios::binary);
         testutil::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(testutil::to_hex(file), testutil::to_hex(bytes)) << "rerun samples/make_captures.sh";
     }
