@@ -104,15 +104,15 @@ int main(int argc, char **argv)
     // One case per PDU of the library: decode into a zeroed record of that
     // type, then free the lists that decoding created, also after a failure.
     switch (cmd_id) {
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     case constant: {                                                          \
         name##_t record;                                                      \
         memset(&record, 0, sizeof record);                                    \
         int rc = work(constant, &record);
-#define TLVS(field) destroy_tlv(record.field);
-#define DADS(field, count) destroy_dad(record.field);
-#define UDADS(field, count) destroy_udad(record.field);
-#define PDU_END(name)                                                         \
+#define TVX_TLVS(field) destroy_tlv(record.field);
+#define TVX_DADS(field, count) destroy_dad(record.field);
+#define TVX_UDADS(field, count) destroy_udad(record.field);
+#define TVX_PDU_END(name)                                                         \
     return rc;                                                                \
     }
 #include "def_frame/pdus.def"

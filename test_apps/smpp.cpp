@@ -145,10 +145,10 @@ int do_smpp_send_message2(xmlNodePtr p, int sock_tcp, int sequence)
     // Every field of the submit_sm body from the attribute of its name (the
     // addresses from src and dst), in wire order: texts cut to their width,
     // one-octet numbers read as decimal. The message itself comes from hex.
-#define CSTR(name, width) attr_text(p, attribute_of(#name), req.name, width);
-#define U08(name) req.name = attr_u8(p, attribute_of(#name));
-#define OSTR(name, width, len)
-#define TLVS(name)
+#define TVX_CSTR(name, width) attr_text(p, attribute_of(#name), req.name, width);
+#define TVX_U08(name) req.name = attr_u8(p, attribute_of(#name));
+#define TVX_OSTR(name, width, len)
+#define TVX_TLVS(name)
 #include "def_frame/field_defaults.inc"
 #include "def_frame/submit_sm.def"
 #include "def_frame/field_undef.inc"

@@ -11,36 +11,34 @@
 
 TARVEX_BEGIN_DECLS
 
-#include "tarvex_macros_save.inc"
-
 /* Type names first, so that a node can point to a node of its own type. */
-#define NODE(name) typedef struct name##_t name##_t;
+#define TVX_NODE(name) typedef struct name##_t name##_t;
 #include "def_frame/nodes.def"
-#define PDU(name, constant, id) typedef struct name##_t name##_t;
+#define TVX_PDU(name, constant, id) typedef struct name##_t name##_t;
 #include "def_frame/pdus.def"
 
 /* Command identifiers of SMPP v3.4. Some exceed INT_MAX: in C++ the enum has
- * uint32_t as its type; C compilers give such an enum an unsigned type. */
+ * uint32_t as its type. ISO C11 allows only int values for enumerators; gcc
+ * and clang accept larger ones as an extension (giving the enum an unsigned
+ * type), which __extension__ marks so that -Wpedantic stays quiet. */
 #ifdef __cplusplus
 enum tarvex_command_id : uint32_t {
 #else
-enum tarvex_command_id {
+__extension__ enum tarvex_command_id {
 #endif
-#define PDU(name, constant, id) constant = id##u,
+#define TVX_PDU(name, constant, id) constant = id##u,
 #include "def_frame/pdus.def"
 };
 
 /* The records and nodes, each from its field lists. */
 #include "tarvex_record_fields.inc"
-#define NODE(name) struct name##_t {
-#define NODE_END(name) };
+#define TVX_NODE(name) struct name##_t {
+#define TVX_NODE_END(name) };
 #include "def_frame/nodes.def"
 #include "tarvex_record_fields.inc"
-#define PDU(name, constant, id) struct name##_t {
-#define PDU_END(name) };
+#define TVX_PDU(name, constant, id) struct name##_t {
+#define TVX_PDU_END(name) };
 #include "def_frame/pdus.def"
-
-#include "tarvex_macros_restore.inc"
 
 /* Error numbers left in tarvex_errno by a failed call. */
 enum tarvex_error {

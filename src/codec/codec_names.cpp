@@ -7,7 +7,7 @@ namespace tarvex {
 const char *pdu_name(uint32_t command_id)
 {
     switch (command_id) {
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     case id:                                                                  \
         return #name;
 #include "def_frame/pdus.def"

@@ -32,7 +32,7 @@ struct header_t {
 };
 
 // Every record starts with the header's four fields, at the same offsets.
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     static_assert(offsetof(name##_t, command_id) == 4 &&                      \
                   offsetof(name##_t, sequence_number) == 12);
 #include "def_frame/pdus.def"
@@ -60,9 +60,9 @@ template <class V> inline bool visit(header_t &r, V &v)
 }
 
 #include "codec_visit_fields.inc"
-#define NODE(name)                                                            \
+#define TVX_NODE(name)                                                            \
     template <class V> inline bool visit(name##_t &r, V &v) { return true
-#define NODE_END(name)                                                        \
+#define TVX_NODE_END(name)                                                        \
     ;                                                                         \
     }
 #include "def_frame/nodes.def"
@@ -81,9 +81,9 @@ template <class V> inline bool visit_dad_value(dad_t &r, V &v)
 }
 
 #include "codec_visit_fields.inc"
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     template <class V> inline bool visit(name##_t &r, V &v) { return true
-#define PDU_END(name)                                                         \
+#define TVX_PDU_END(name)                                                         \
     ;                                                                         \
     }
 #include "def_frame/pdus.def"
@@ -93,7 +93,7 @@ template <class V> inline bool visit_dad_value(dad_t &r, V &v)
 template <class F> inline bool with_record(uint32_t id, void *rec, F &&f)
 {
     switch (id) {
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     case id:                                                                  \
         return f(*static_cast<name##_t *>(rec));
 #include "def_frame/pdus.def"

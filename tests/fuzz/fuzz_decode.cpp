@@ -18,24 +18,24 @@ namespace {
 
 // Room for any of the 27 records.
 union AnyRecord {
-#define PDU(name, constant, id) name##_t name;
+#define TVX_PDU(name, constant, id) name##_t name;
 #include "def_frame/pdus.def"
 };
 
 constexpr uint32_t command_ids[] = {
-#define PDU(name, constant, id) constant,
+#define TVX_PDU(name, constant, id) constant,
 #include "def_frame/pdus.def"
 };
 
 // destroy_lists(record): frees every list of the record, from its field list.
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     void destroy_lists(name##_t &r)                                           \
     {                                                                         \
         (void)r;
-#define PDU_END(name) }
-#define TLVS(n) destroy_tlv(r.n);
-#define DADS(n, count) destroy_dad(r.n);
-#define UDADS(n, count) destroy_udad(r.n);
+#define TVX_PDU_END(name) }
+#define TVX_TLVS(n) destroy_tlv(r.n);
+#define TVX_DADS(n, count) destroy_dad(r.n);
+#define TVX_UDADS(n, count) destroy_udad(r.n);
 #include "def_frame/pdus.def"
 
 [[noreturn]] void die(const char *what, uint32_t id, const char *detail)
@@ -139,7 +139,7 @@ template <class R> void round_trip(uint32_t id, R &first, size_t in_size, uint8_
 template <class F> bool with_record(uint32_t id, AnyRecord &rec, F &&f)
 {
     switch (id) {
-#define PDU(name, constant, id)                                               \
+#define TVX_PDU(name, constant, id)                                               \
     case constant:                                                            \
         f(rec.name);                                                          \
         return true;

@@ -182,7 +182,7 @@ const std::map<std::string, std::vector<std::string>> sample_keys = {
 // One case per PDU of the library, run on its committed sample.
 void add_samples(std::vector<Case> &v)
 {
-#define PDU(pdu, constant, id)                                                                     \
+#define TVX_PDU(pdu, constant, id)                                                                     \
     {                                                                                              \
         auto keys = sample_keys.count(#pdu) ? sample_keys.at(#pdu) : std::vector<std::string>{};   \
         keys.push_back(" " #pdu "\n"); /* the name of its command_id */                            \

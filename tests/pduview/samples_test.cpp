@@ -29,7 +29,7 @@ TEST(Samples, OnePerPduMatchingTheirHexText)
         EXPECT_EQ(testutil::to_hex(file), testutil::to_hex(bytes)) << "rerun samples/make_captures.sh";
     }
     std::set<std::string> pdus;
-#define PDU(name, constant, id) pdus.insert(#name);
+#define TVX_PDU(name, constant, id) pdus.insert(#name);
 #include "def_frame/pdus.def"
     EXPECT_EQ(names, pdus);
 }

@@ -116,7 +116,7 @@ void Rec::free_lists()
 const std::vector<PduInfo> &all_pdus()
 {
     static const std::vector<PduInfo> pdus = {
-#define PDU(name, constant, id) {#name, constant},
+#define TVX_PDU(name, constant, id) {#name, constant},
 #include "def_frame/pdus.def"
     };
     return pdus;

@@ -23,7 +23,7 @@ using testutil::Bytes;
 
 // Room for a record of any of the 27 types.
 union AnyRecord {
-#define PDU(name, constant, id) name##_t name;
+#define TVX_PDU(name, constant, id) name##_t name;
 #include "def_frame/pdus.def"
 };
 
