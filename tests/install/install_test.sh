@@ -24,7 +24,8 @@ fail() {
   { cat "$work/install.log"; fail "cmake --install failed"; }
 
 # The library: its SONAME, the links a linker and a loader look for, and
-# nothing exported beyond the documented C API.
+# nothing exported beyond the documented C API and the C++ calls of
+# namespace tarvex.
 [ -f "$lib/libtarvex.so.1" ] && [ -L "$lib/libtarvex.so" ] ||
   fail "no libtarvex.so and libtarvex.so.1 in $lib"
 soname=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "SONAME" { print $2 }')
@@ -33,13 +34,25 @@ soname=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "SONAME" { print $2 }')
 expected_exports="build_dad build_tlv build_udad destroy_dad destroy_tlv destroy_udad
 ptrerror tarvex_dumpBuf tarvex_dumpPdu tarvex_dumpPdu2 tarvex_errno tarvex_free
 tarvex_malloc tarvex_pack tarvex_pack2 tarvex_realloc tarvex_set_memory_functions
-tarvex_strerror tarvex_unpack tarvex_unpack2"
+tarvex_strerror tarvex_unpack tarvex_unpack2
+tarvex_build_receipt tarvex_parse_receipt tarvex_parse_receipt_deliver_sm
+tarvex_reassembler_add_data_sm tarvex_reassembler_add_deliver_sm tarvex_reassembler_expire
+tarvex_reassembler_free tarvex_reassembler_new tarvex_text_data_coding tarvex_text_decode
+tarvex_text_encode tarvex_text_fill_submit_sm tarvex_text_fits_gsm7 tarvex_text_from_gsm7
+tarvex_text_from_ucs2 tarvex_text_parts_count tarvex_text_parts_free tarvex_text_split
+tarvex_text_to_gsm7 tarvex_text_to_ucs2"
 printf '%s\n' $expected_exports | LC_ALL=C sort >"$work/exports.want"
 # AddressSanitizer adds an __odr_asan.<name> marker beside each exported global.
 "$nm" -D --defined-only "$lib/libtarvex.so.1" | awk '$NF !~ /^__odr_asan\./ { print $NF }' |
-  LC_ALL=C sort >"$work/exports.got"
+  LC_ALL=C sort >"$work/exports.all"
+# C++ names (mangled, _Z...) are checked apart: each must be of namespace
+# tarvex, so that no instance of a standard template leaks out.
+grep -v '^_Z' "$work/exports.all" >"$work/exports.got" || true
 diff -u "$work/exports.want" "$work/exports.got" >"$work/exports.diff" ||
   { cat "$work/exports.diff"; fail "the exported symbols differ from the documented API (- missing, + extra)"; }
+grep '^_Z' "$work/exports.all" | c++filt | grep -v '^tarvex::' >"$work/exports.stray" || true
+[ ! -s "$work/exports.stray" ] ||
+  { cat "$work/exports.stray"; fail "C++ symbols outside namespace tarvex are exported"; }
 
 # Only the public headers are installed, never the codec's own.
 if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then

@@ -1,0 +1,189 @@
+// The character-set calls of the C API: the charset module's conversions
+// straight into the caller's buffer, errors in tarvex_errno and
+// tarvex_strerror.
+#include <cstring>
+
+#include "text.hpp"
+#include "text_c_api.h"
+#include "text_error.h"
+
+namespace tarvex::text::detail {
+namespace {
+
+const std::uint8_t *bytes(const char *s) { return reinterpret_cast<const std::uint8_t *>(s); }
+
+int failed(const char *call, set s, const charset::outcome &o, const std::uint8_t *in,
+           std::size_t n, std::size_t cap)
+{
+    return report(conversion_error(call, s, o, in, n, cap));
+}
+
+int no_text(const char *call, std::uint8_t data_coding)
+{
+    return fail_call(call, TARVEX_ECHARSET, "data_coding 0x%02X carries no text this library reads",
+                     data_coding);
+}
+
+int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len, int flags,
+           std::uint8_t *out, std::size_t size, std::size_t *out_len)
+{
+    clear_status();
+    if (!conversion_args_ok(call, utf8, len, out, size, out_len))
+        return tarvex_errno;
+    *out_len = 0;
+    const std::uint8_t *in = bytes(utf8);
+    bool replace = flags & TARVEX_TEXT_REPLACE;
+    charset::outcome o;
+    switch (charset::alphabet_of(dc)) {
+    case charset::alphabet::gsm7: {
+        if (!(flags & TARVEX_TEXT_PACKED)) {
+            o = charset::utf8_to_gsm7(in, len, out, size, replace);
+            if (!o)
+                return failed(call, set::gsm7, o, in, len, size);
+            break;
+        }
+        scratch septets(charset::gsm7_max_from_utf8(len));
+        if (!septets.get())
+            return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
+                             charset::gsm7_max_from_utf8(len));
+        o = charset::utf8_to_gsm7(in, len, septets.get(), charset::gsm7_max_from_utf8(len),
+                                  replace);
+        if (!o)
+            return failed(call, set::gsm7, o, in, len, size);
+        std::size_t need = charset::packed_octets(
+            charset::packed_septet_count(septets.get(), o.written, 0), 0);
+        if (need > size)
+            return fail_call(call, TARVEX_ENOSPC, "the output does not fit %zu octets", size);
+        o.written = charset::pack_septets(septets.get(), o.written, 0, out);
+        break;
+    }
+    case charset::alphabet::ucs2:
+        o = charset::utf8_to_utf16be(in, len, out, size);
+        if (!o)
+            return failed(call, set::ucs2, o, in, len, size);
+        break;
+    case charset::alphabet::latin1:
+    case charset::alphabet::ia5: {
+        bool latin1 = charset::alphabet_of(dc) == charset::alphabet::latin1;
+        o = charset::utf8_to_8bit(in, len, out, size, latin1 ? 0xFF : 0x7F, replace);
+        if (!o)
+            return failed(call, latin1 ? set::latin1 : set::ia5, o, in, len, size);
+        break;
+    }
+    case charset::alphabet::binary:
+    case charset::alphabet::unknown: return no_text(call, dc);
+    }
+    *out_len = o.written;
+    return 0;
+}
+
+int decode(const char *call, std::uint8_t dc, const std::uint8_t *in, std::size_t len, int flags,
+           char *out, std::size_t size, std::size_t *out_len)
+{
+    clear_status();
+    if (!conversion_args_ok(call, in, len, out, size, out_len))
+        return tarvex_errno;
+    *out_len = 0;
+    if (size == 0)
+        return fail_call(call, TARVEX_ENOSPC, "no room for the text's NUL");
+    if (size > 0)
+        out[0] = '\0';
+    set s;
+    switch (charset::alphabet_of(dc)) {
+    case charset::alphabet::gsm7: s = set::gsm7; break;
+    case charset::alphabet::ucs2: s = set::ucs2; break;
+    case charset::alphabet::latin1: s = set::latin1; break;
+    case charset::alphabet::ia5: s = set::ia5; break;
+    default: return no_text(call, dc);
+    }
+    bool replace = flags & TARVEX_TEXT_REPLACE;
+    charset::outcome o;
+    if (s == set::gsm7 && (flags & TARVEX_TEXT_PACKED)) {
+        scratch septets(charset::unpacked_max(len));
+        if (!septets.get())
+            return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
+                             charset::unpacked_max(len));
+        std::size_t n = charset::unpack_septets(in, len, 0, septets.get());
+        o = charset::gsm7_to_utf8(septets.get(), n, out, size - 1, replace);
+    } else {
+        o = charset::to_utf8(dc, in, len, out, size - 1, replace);
+    }
+    if (!o) {
+        out[0] = '\0';
+        return failed(call, s, o, in, len, size - 1);
+    }
+    out[o.written] = '\0';
+    *out_len = o.written;
+    return 0;
+}
+
+} // namespace
+} // namespace tarvex::text::detail
+
+using tarvex::text::detail::decode;
+using tarvex::text::detail::encode;
+
+extern "C" {
+
+int tarvex_text_to_gsm7(const char *utf8, size_t len, int flags, uint8_t *out, size_t size,
+                        size_t *out_len)
+{
+    return encode("tarvex_text_to_gsm7", 0x00, utf8, len, flags, out, size, out_len);
+}
+
+int tarvex_text_from_gsm7(const uint8_t *in, size_t len, int flags, char *out, size_t size,
+                          size_t *out_len)
+{
+    return decode("tarvex_text_from_gsm7", 0x00, in, len, flags, out, size, out_len);
+}
+
+int tarvex_text_to_ucs2(const char *utf8, size_t len, uint8_t *out, size_t size,
+                        size_t *out_len)
+{
+    return encode("tarvex_text_to_ucs2", 0x08, utf8, len, 0, out, size, out_len);
+}
+
+int tarvex_text_from_ucs2(const uint8_t *in, size_t len, int flags, char *out, size_t size,
+                          size_t *out_len)
+{
+    return decode("tarvex_text_from_ucs2", 0x08, in, len, flags, out, size, out_len);
+}
+
+int tarvex_text_encode(uint8_t data_coding, const char *utf8, size_t len, int flags,
+                       uint8_t *out, size_t size, size_t *out_len)
+{
+    return encode("tarvex_text_encode", data_coding, utf8, len, flags, out, size, out_len);
+}
+
+int tarvex_text_decode(uint8_t data_coding, const uint8_t *in, size_t len, int flags,
+                       char *out, size_t size, size_t *out_len)
+{
+    return decode("tarvex_text_decode", data_coding, in, len, flags, out, size, out_len);
+}
+
+int tarvex_text_fits_gsm7(const char *utf8, size_t len, int *fits, size_t *septets)
+{
+    tarvex::clear_status();
+    if ((!utf8 && len) || !fits || !septets)
+        return tarvex::fail_call("tarvex_text_fits_gsm7", TARVEX_EARG,
+                                 "null text, fits or septets");
+    auto f = tarvex::text::fits_gsm7(std::string_view(utf8, len));
+    if (!f.utf8)
+        return tarvex::fail_call("tarvex_text_fits_gsm7", TARVEX_EUTF8,
+                                 "the text is not UTF-8 at octet %zu", f.offset);
+    *fits = f.fits;
+    *septets = f.septets;
+    return 0;
+}
+
+int tarvex_text_data_coding(const char *utf8, size_t len, uint8_t *data_coding)
+{
+    tarvex::clear_status();
+    if ((!utf8 && len) || !data_coding)
+        return tarvex::fail_call("tarvex_text_data_coding", TARVEX_EARG,
+                                 "null text or data_coding");
+    *data_coding = tarvex::text::data_coding_for(std::string_view(utf8, len));
+    return 0;
+}
+
+} // extern "C"

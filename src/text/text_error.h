@@ -1,0 +1,33 @@
+// Error values of the text helpers: one place that words them, used by the
+// C++ calls (as tarvex::error) and the C calls (copied into tarvex_errno and
+// tarvex_strerror).
+#ifndef TARVEX_TEXT_ERROR_H
+#define TARVEX_TEXT_ERROR_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "charset.h"
+#include "result.hpp"
+
+namespace tarvex::text::detail {
+
+tarvex::error make_error(int code, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Which character set a conversion was in, for its error texts.
+enum class set : std::uint8_t { gsm7, ucs2, latin1, ia5 };
+const char *set_name(set s);
+
+// The error of a failed conversion of `in` (`n` octets) by call `call`:
+// a character named with its number and octet offset, an undefined code
+// with its octets, or a full output buffer of `cap` octets.
+tarvex::error conversion_error(const char *call, set s, const charset::outcome &o,
+                               const std::uint8_t *in, std::size_t n, std::size_t cap);
+
+// Records `e` (whose text names the C call) as the C API's last error and
+// returns its code.
+int report(const tarvex::error &e);
+
+} // namespace tarvex::text::detail
+
+#endif

@@ -1,0 +1,174 @@
+// Long messages split into parts: the text encoded once, then cut into
+// pieces that each fit one SMS of 140 octets beside its UDH, never inside an
+// escape sequence of GSM 03.38 or a surrogate pair of UTF-16.
+#include <algorithm>
+
+#include "text.hpp"
+#include "text_charset.h"
+#include "text_error.h"
+#include "text_split.h"
+
+namespace tarvex::text {
+namespace {
+
+constexpr std::size_t sms_octets = 140;       // TP-UD of one SMS
+constexpr std::size_t max_payload = 0xFFFF;   // a TLV's length
+constexpr std::uint8_t udhi = 0x40;           // esm_class: UDH indicator
+
+enum class unit { septet, ucs2, octet };
+
+// UDH octets of a part, UDHL included: the concatenation element, or the
+// one an SMSC adds for the sar_* parameters.
+std::size_t udh_octets(concat c)
+{
+    return c == concat::udh16 ? 7 : 6;
+}
+
+// Encoded octets of `enc` from `pos` that fit in `room` octets of an SMS
+// after `udh` octets of header.
+std::size_t fit(std::span<const std::uint8_t> enc, std::size_t pos, unit u, std::size_t udh,
+                bool packed)
+{
+    std::size_t room = sms_octets - udh;
+    std::size_t left = enc.size() - pos;
+    if (u == unit::septet) {
+        unsigned fill = udh ? charset::fill_bits_after(udh) : 0;
+        std::size_t septets = (room * 8 - fill) / 7;
+        std::size_t end = pos + std::min(left, septets);
+        for (;;) {
+            // An escape septet belongs with the septet after it.
+            if (end < enc.size() && end > pos && enc[end - 1] == 0x1B)
+                --end;
+            // A packed part that ends in CR on an octet boundary takes a
+            // second CR (charset::pack_septets): make room for it.
+            if (packed && charset::packed_octets(charset::packed_septet_count(enc.data() + pos, end - pos, fill), fill) > room) {
+                --end;
+                continue;
+            }
+            return end - pos;
+        }
+    }
+    if (u == unit::ucs2) {
+        std::size_t end = pos + std::min(left, room / 2 * 2);
+        // A high surrogate belongs with the low one after it.
+        if (end < enc.size() && end - pos >= 2 && enc[end - 2] >= 0xD8 && enc[end - 2] <= 0xDB)
+            end -= 2;
+        return end - pos;
+    }
+    return std::min(left, room);
+}
+
+std::vector<std::uint8_t> user_data(std::span<const std::uint8_t> chunk, unit u,
+                                    std::size_t udh, bool packed)
+{
+    if (u == unit::septet && packed)
+        return detail::pack(chunk, udh ? charset::fill_bits_after(udh) : 0);
+    return {chunk.begin(), chunk.end()};
+}
+
+result<std::vector<part>> cut(const char *call, std::span<const std::uint8_t> enc, unit u,
+                              std::uint8_t data_coding, const split_options &opt)
+{
+    bool packed = opt.packed && u == unit::septet;
+    std::vector<part> parts;
+    if (opt.carrier == concat::payload) {
+        part p;
+        p.data_coding = data_coding;
+        p.message_payload = user_data(enc, u, 0, packed);
+        if (p.message_payload.size() > max_payload)
+            return detail::make_error(TARVEX_EPARTS,
+                                      "%s: %zu octets, above the 65535 of a message_payload",
+                                      call, p.message_payload.size());
+        parts.push_back(std::move(p));
+        return parts;
+    }
+    if (fit(enc, 0, u, 0, packed) == enc.size()) {
+        part p;
+        p.data_coding = data_coding;
+        p.short_message = user_data(enc, u, 0, packed);
+        parts.push_back(std::move(p));
+        return parts;
+    }
+    std::size_t udh = udh_octets(opt.carrier);
+    std::vector<std::size_t> ends;
+    for (std::size_t pos = 0; pos < enc.size();) {
+        std::size_t n = fit(enc, pos, u, udh, packed);
+        if (ends.size() == 255)
+            return detail::make_error(TARVEX_EPARTS, "%s: the text needs more than 255 parts",
+                                      call);
+        pos += n;
+        ends.push_back(pos);
+    }
+    auto total = static_cast<std::uint8_t>(ends.size());
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        part p;
+        p.data_coding = data_coding;
+        segment s{opt.reference, total, static_cast<std::uint8_t>(k + 1)};
+        auto chunk = enc.subspan(start, ends[k] - start);
+        start = ends[k];
+        if (opt.carrier == concat::sar) {
+            p.sar = s;
+            p.short_message = user_data(chunk, u, 0, packed);
+        } else {
+            std::uint8_t ref = static_cast<std::uint8_t>(s.reference);
+            std::uint8_t ref_hi = static_cast<std::uint8_t>(s.reference >> 8);
+            p.short_message = opt.carrier == concat::udh16
+                                  ? std::vector<std::uint8_t>{0x06, iei_concat16, 4, ref_hi, ref,
+                                                              s.total, s.seqnum}
+                                  : std::vector<std::uint8_t>{0x05, iei_concat8, 3, ref,
+                                                              s.total, s.seqnum};
+            auto ud = user_data(chunk, u, udh, packed);
+            p.short_message.insert(p.short_message.end(), ud.begin(), ud.end());
+            p.esm_class = udhi;
+        }
+        parts.push_back(std::move(p));
+    }
+    return parts;
+}
+
+} // namespace
+
+namespace detail {
+
+result<std::vector<part>> split_text(const char *call, std::string_view utf8,
+                                     const split_options &opt)
+{
+    std::uint8_t dc = opt.data_coding ? *opt.data_coding : data_coding_for(utf8);
+    unit u;
+    switch (charset::alphabet_of(dc)) {
+    case charset::alphabet::gsm7: u = unit::septet; break;
+    case charset::alphabet::ucs2: u = unit::ucs2; break;
+    case charset::alphabet::latin1:
+    case charset::alphabet::ia5: u = unit::octet; break;
+    default:
+        return make_error(TARVEX_ECHARSET,
+                          "%s: data_coding 0x%02X carries no text (split_binary splits octets)",
+                          call, dc);
+    }
+    auto enc = octets_of(call, utf8, dc, opt.replace);
+    if (!enc)
+        return enc.error();
+    return cut(call, *enc, u, dc, opt);
+}
+
+} // namespace detail
+
+result<std::vector<part>> split(std::string_view utf8, const split_options &opt)
+{
+    return detail::split_text("split", utf8, opt);
+}
+
+result<std::vector<part>> split_binary(std::span<const std::uint8_t> data,
+                                       const split_options &opt)
+{
+    std::uint8_t dc = opt.data_coding ? *opt.data_coding : binary_coding;
+    if (charset::alphabet_of(dc) != charset::alphabet::binary)
+        return detail::make_error(TARVEX_ECHARSET,
+                                  "split_binary: data_coding 0x%02X is a text coding (split "
+                                  "splits text)",
+                                  dc);
+    return cut("split_binary", data, unit::octet, dc, opt);
+}
+
+} // namespace tarvex::text
