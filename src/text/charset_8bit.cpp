@@ -1,66 +1,30 @@
 // Latin-1 and IA5 to and from UTF-8 (each octet is the character of the
 // same number), and the alphabet behind a data_coding value.
 #include "charset.h"
-#include "charset_utf8.h"
+#include "charset_loop.h"
 
 namespace tarvex::charset {
 
 outcome utf8_to_8bit(const std::uint8_t *in, std::size_t n, std::uint8_t *out,
                      std::size_t cap, char32_t limit, bool replace)
 {
-    outcome o;
-    std::size_t i = 0, w = 0;
-    while (i < n) {
-        char32_t c;
-        std::size_t len = utf8_next(in, n, i, c);
-        if (len == 0) {
-            o.f = fault::bad_utf8;
-            break;
-        }
-        if (c > limit) {
-            if (!replace) {
-                o.f = fault::unmapped;
-                o.ch = c;
-                break;
-            }
-            c = '?';
-        }
-        if (w == cap) {
-            o.f = fault::no_room;
-            break;
-        }
-        out[w++] = static_cast<std::uint8_t>(c);
-        i += len;
-    }
-    o.read = i;
-    o.written = w;
-    return o;
+    return from_utf8_loop(in, n, replace, '?', no_run, [&](char32_t c, std::size_t w) {
+        if (c > limit)
+            return no_form;
+        if (w == cap)
+            return std::ptrdiff_t{0};
+        out[w] = static_cast<std::uint8_t>(c);
+        return std::ptrdiff_t{1};
+    });
 }
 
 outcome bit8_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size_t cap,
                      char32_t limit, bool replace)
 {
-    outcome o;
-    std::size_t i = 0, w = 0;
-    for (; i < n; ++i) {
-        char32_t c = in[i];
-        if (c > limit) {
-            if (!replace) {
-                o.f = fault::bad_code;
-                break;
-            }
-            c = utf8_replacement;
-        }
-        std::size_t len = utf8_length(c);
-        if (cap - w < len) {
-            o.f = fault::no_room;
-            break;
-        }
-        w += utf8_put(c, out + w);
-    }
-    o.read = i;
-    o.written = w;
-    return o;
+    return to_utf8_loop(n, out, cap, replace, no_run, [&](std::size_t i, char32_t &c) {
+        c = in[i] > limit ? bad : in[i];
+        return std::size_t{1};
+    });
 }
 
 alphabet alphabet_of(std::uint8_t data_coding)

@@ -4,7 +4,7 @@
 
 #include "charset.h"
 #include "charset_block.h"
-#include "charset_utf8.h"
+#include "charset_loop.h"
 
 namespace tarvex::charset {
 namespace {
@@ -12,39 +12,9 @@ namespace {
 constexpr std::uint8_t escape = 0x1B;
 constexpr std::uint8_t cr = 0x0D;
 
-// A septet's character as UTF-8 octets (len 0: none).
-struct utf8_form {
-    std::uint8_t len = 0;
-    char b[3] = {};
-};
-
-constexpr utf8_form form_of(char32_t c)
-{
-    utf8_form f;
-    char buf[4] = {};
-    // utf8_put is not constexpr (it writes through a pointer it is given);
-    // spell the at most three octets out.
-    if (c < 0x80) {
-        buf[0] = static_cast<char>(c);
-        f.len = 1;
-    } else if (c < 0x800) {
-        buf[0] = static_cast<char>(0xC0 | (c >> 6));
-        buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-        f.len = 2;
-    } else {
-        buf[0] = static_cast<char>(0xE0 | (c >> 12));
-        buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-        f.len = 3;
-    }
-    for (int i = 0; i < 3; ++i)
-        f.b[i] = buf[i];
-    return f;
-}
-
 struct tables {
-    std::array<utf8_form, 128> main{};
-    std::array<utf8_form, 128> ext{};
+    std::array<char32_t, 128> main{}; // septet -> character
+    std::array<char32_t, 128> ext{};  // septet after 0x1B -> character, 0: none
     // ASCII character -> septet, 0x1B00 | septet for the extension table,
     // 0xFFFF for none.
     std::array<std::uint16_t, 128> from_ascii{};
@@ -56,20 +26,23 @@ constexpr tables make_tables()
     for (auto &a : t.from_ascii)
         a = 0xFFFF;
 #define GSM7_CHAR(septet, unicode)                                            \
-    t.main[septet] = form_of(unicode);                                        \
+    t.main[septet] = unicode;                                                 \
     if ((unicode) < 0x80)                                                     \
         t.from_ascii[unicode] = septet;
 #define GSM7_EXT(septet, unicode)                                             \
-    t.ext[septet] = form_of(unicode);                                         \
+    t.ext[septet] = unicode;                                                  \
     if ((unicode) < 0x80)                                                     \
         t.from_ascii[unicode] = 0x1B00 | (septet);
 #include "gsm7_alphabet.def"
+    t.main[escape] = ' '; // an escape with nothing to escape shows as a space
     return t;
 }
 
 constexpr tables tab = make_tables();
 
 // The GSM 03.38 form of a character: a septet, 0x1B00 | septet, or 0xFFFF.
+// Above ASCII a switch from the same list; its ASCII entries, which the
+// table serves, get labels past U+10FFFF so that they stay out of the way.
 std::uint16_t gsm7_of(char32_t c)
 {
     if (c < 0x80)
@@ -87,125 +60,70 @@ std::uint16_t gsm7_of(char32_t c)
     }
 }
 
+// Septets of c's form (1 or 2), or no_form.
+std::ptrdiff_t cost(std::uint16_t g) { return g == 0xFFFF ? no_form : g > 0xFF ? 2 : 1; }
+
 } // namespace
 
 outcome utf8_to_gsm7(const std::uint8_t *in, std::size_t n, std::uint8_t *out,
                      std::size_t cap, bool replace)
 {
-    outcome o;
-    std::size_t i = 0, w = 0;
-    while (i < n) {
-        if (n - i >= block && cap - w >= block && shared_with_ascii(in + i)) {
-            std::memcpy(out + w, in + i, block);
-            i += block;
-            w += block;
-            continue;
-        }
-        char32_t c;
-        std::size_t len = utf8_next(in, n, i, c);
-        if (len == 0) {
-            o.f = fault::bad_utf8;
-            break;
-        }
+    auto shared = [&](std::size_t i, std::size_t w) {
+        if (n - i < block || cap - w < block || !shared_with_ascii(in + i))
+            return run{};
+        std::memcpy(out + w, in + i, block);
+        return run{block, block};
+    };
+    return from_utf8_loop(in, n, replace, '?', shared, [&](char32_t c, std::size_t w) {
         std::uint16_t g = gsm7_of(c);
-        if (g == 0xFFFF) {
-            if (!replace) {
-                o.f = fault::unmapped;
-                o.ch = c;
-                break;
-            }
-            g = gsm7_replacement;
-        }
-        std::size_t need = g > 0xFF ? 2 : 1;
-        if (cap - w < need) {
-            o.f = fault::no_room;
-            break;
-        }
-        if (need == 2)
+        std::ptrdiff_t k = cost(g);
+        if (k == no_form || cap - w < static_cast<std::size_t>(k))
+            return k == no_form ? k : 0;
+        if (k == 2)
             out[w++] = escape;
-        out[w++] = static_cast<std::uint8_t>(g);
-        i += len;
-    }
-    o.read = i;
-    o.written = w;
-    return o;
+        out[w] = static_cast<std::uint8_t>(g);
+        return k;
+    });
 }
 
 outcome gsm7_septets(const std::uint8_t *in, std::size_t n, std::size_t *septets)
 {
-    outcome o;
-    std::size_t i = 0, count = 0;
-    while (i < n) {
-        if (n - i >= block && shared_with_ascii(in + i)) {
-            i += block;
-            count += block;
-            continue;
-        }
-        char32_t c;
-        std::size_t len = utf8_next(in, n, i, c);
-        if (len == 0) {
-            o.f = fault::bad_utf8;
-            break;
-        }
-        std::uint16_t g = gsm7_of(c);
-        if (g == 0xFFFF) {
-            o.f = fault::unmapped;
-            o.ch = c;
-            break;
-        }
-        count += g > 0xFF ? 2 : 1;
-        i += len;
-    }
-    o.read = i;
-    *septets = count;
+    // The encoding loop with nothing written: its output offset is the count.
+    auto shared = [&](std::size_t i, std::size_t) {
+        return n - i >= block && shared_with_ascii(in + i) ? run{block, block} : run{};
+    };
+    outcome o = from_utf8_loop(in, n, false, 0, shared,
+                               [](char32_t c, std::size_t) { return cost(gsm7_of(c)); });
+    *septets = o.written;
+    o.written = 0;
     return o;
 }
 
 outcome gsm7_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size_t cap,
                      bool replace)
 {
-    outcome o;
-    std::size_t i = 0, w = 0;
-    while (i < n) {
-        if (n - i >= block && cap - w >= block && shared_with_ascii(in + i)) {
-            std::memcpy(out + w, in + i, block);
-            i += block;
-            w += block;
-            continue;
-        }
+    auto shared = [&](std::size_t i, std::size_t w) {
+        if (n - i < block || cap - w < block || !shared_with_ascii(in + i))
+            return run{};
+        std::memcpy(out + w, in + i, block);
+        return run{block, block};
+    };
+    return to_utf8_loop(n, out, cap, replace, shared, [&](std::size_t i, char32_t &c) {
         std::uint8_t s = in[i];
-        std::size_t used = 1;
-        utf8_form f;
-        if (s == escape) {
-            if (i + 1 < n && in[i + 1] < 0x80) {
-                std::uint8_t x = in[i + 1];
-                // An unknown extension shows the default table's character;
-                // a second escape is reserved and shows as a space.
-                f = x == escape ? tab.main[0x20] : tab.ext[x].len ? tab.ext[x] : tab.main[x];
-                used = 2;
-            } else {
-                f = tab.main[0x20];
-            }
-        } else if (s < 0x80) {
-            f = tab.main[s];
-        } else if (replace) {
-            f = form_of(utf8_replacement);
-        } else {
-            o.f = fault::bad_code;
-            break;
+        if (s > 0x7F) {
+            c = bad;
+            return std::size_t{1};
         }
-        if (cap - w < f.len) {
-            o.f = fault::no_room;
-            break;
+        if (s == escape && i + 1 < n && in[i + 1] < 0x80) {
+            // An unknown extension shows the default table's character; a
+            // second escape is reserved and shows as a space.
+            std::uint8_t x = in[i + 1];
+            c = tab.ext[x] ? tab.ext[x] : tab.main[x];
+            return std::size_t{2};
         }
-        for (std::size_t k = 0; k < f.len; ++k)
-            out[w + k] = f.b[k];
-        w += f.len;
-        i += used;
-    }
-    o.read = i;
-    o.written = w;
-    return o;
+        c = tab.main[s];
+        return std::size_t{1};
+    });
 }
 
 std::size_t packed_septet_count(const std::uint8_t *septets, std::size_t n, unsigned fill)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "charset.h"
-#include "charset_utf8.h"
+#include "charset_loop.h"
 
 namespace tarvex::charset {
 namespace {
@@ -42,99 +42,65 @@ std::uint64_t narrow4(std::uint64_t x)
 outcome utf8_to_utf16be(const std::uint8_t *in, std::size_t n, std::uint8_t *out,
                         std::size_t cap)
 {
-    outcome o;
-    std::size_t i = 0, w = 0;
-    while (i < n) {
-        if (little && n - i >= 8 && cap - w >= 16) {
-            std::uint64_t v = load64(in + i);
-            if ((v & 0x8080808080808080ull) == 0) {
-                std::uint64_t lo = widen4(v), hi = widen4(v >> 32);
-                std::memcpy(out + w, &lo, 8);
-                std::memcpy(out + w + 8, &hi, 8);
-                i += 8;
-                w += 16;
-                continue;
-            }
-        }
-        char32_t c;
-        std::size_t len = utf8_next(in, n, i, c);
-        if (len == 0) {
-            o.f = fault::bad_utf8;
-            break;
-        }
-        std::size_t need = c > 0xFFFF ? 4 : 2;
-        if (cap - w < need) {
-            o.f = fault::no_room;
-            break;
-        }
+    auto ascii8 = [&](std::size_t i, std::size_t w) {
+        if (!little || n - i < 8 || cap - w < 16)
+            return run{};
+        std::uint64_t v = load64(in + i);
+        if (v & 0x8080808080808080ull)
+            return run{};
+        std::uint64_t lo = widen4(v), hi = widen4(v >> 32);
+        std::memcpy(out + w, &lo, 8);
+        std::memcpy(out + w + 8, &hi, 8);
+        return run{8, 16};
+    };
+    return from_utf8_loop(in, n, false, 0, ascii8, [&](char32_t c, std::size_t w) {
+        std::ptrdiff_t need = c > 0xFFFF ? 4 : 2;
+        if (cap - w < static_cast<std::size_t>(need))
+            return std::ptrdiff_t{0};
+        char32_t units[2] = {c, 0};
         if (need == 4) {
             char32_t v = c - 0x10000;
-            char32_t hi = 0xD800 | (v >> 10), lo = 0xDC00 | (v & 0x3FF);
-            out[w++] = static_cast<std::uint8_t>(hi >> 8);
-            out[w++] = static_cast<std::uint8_t>(hi);
-            out[w++] = static_cast<std::uint8_t>(lo >> 8);
-            out[w++] = static_cast<std::uint8_t>(lo);
-        } else {
-            out[w++] = static_cast<std::uint8_t>(c >> 8);
-            out[w++] = static_cast<std::uint8_t>(c);
+            units[0] = 0xD800 | (v >> 10);
+            units[1] = 0xDC00 | (v & 0x3FF);
         }
-        i += len;
-    }
-    o.read = i;
-    o.written = w;
-    return o;
+        for (std::ptrdiff_t k = 0; k < need / 2; ++k) {
+            out[w++] = static_cast<std::uint8_t>(units[k] >> 8);
+            out[w++] = static_cast<std::uint8_t>(units[k]);
+        }
+        return need;
+    });
 }
 
 outcome utf16be_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size_t cap,
                         bool replace)
 {
-    outcome o;
-    std::size_t i = 0, w = 0;
-    while (i < n) {
-        if (little && n - i >= 16 && cap - w >= 8) {
-            std::uint64_t a = load64(in + i), b = load64(in + i + 8);
-            // High octets (even positions) zero, low octets below 0x80.
-            if (((a | b) & 0x80FF80FF80FF80FFull) == 0) {
-                std::uint64_t v = narrow4(a) | (narrow4(b) << 32);
-                std::memcpy(out + w, &v, 8);
-                i += 16;
-                w += 8;
-                continue;
-            }
-        }
-        char32_t c;
-        std::size_t used = 2;
+    auto ascii8 = [&](std::size_t i, std::size_t w) {
+        if (!little || n - i < 16 || cap - w < 8)
+            return run{};
+        std::uint64_t a = load64(in + i), b = load64(in + i + 8);
+        // High octets (even positions) zero, low octets below 0x80.
+        if ((a | b) & 0x80FF80FF80FF80FFull)
+            return run{};
+        std::uint64_t v = narrow4(a) | (narrow4(b) << 32);
+        std::memcpy(out + w, &v, 8);
+        return run{16, 8};
+    };
+    return to_utf8_loop(n, out, cap, replace, ascii8, [&](std::size_t i, char32_t &c) {
         if (n - i < 2) {
-            used = 1;
-            c = 0xD800; // an odd last octet: no character
-        } else {
-            c = static_cast<char32_t>(in[i] << 8 | in[i + 1]);
+            c = bad; // an odd last octet
+            return std::size_t{1};
         }
-        if (c >= 0xD800 && c <= 0xDBFF && used == 2 && n - i >= 4) {
-            char32_t lo = static_cast<char32_t>(in[i + 2] << 8 | in[i + 3]);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-                used = 4;
-            }
+        c = static_cast<char32_t>(in[i] << 8 | in[i + 1]);
+        if (c < 0xD800 || c > 0xDFFF)
+            return std::size_t{2};
+        char32_t lo = n - i >= 4 ? static_cast<char32_t>(in[i + 2] << 8 | in[i + 3]) : 0;
+        if (c <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+            return std::size_t{4};
         }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (!replace) {
-                o.f = fault::bad_code;
-                break;
-            }
-            c = utf8_replacement;
-        }
-        std::size_t len = utf8_length(c);
-        if (cap - w < len) {
-            o.f = fault::no_room;
-            break;
-        }
-        w += utf8_put(c, out + w);
-        i += used;
-    }
-    o.read = i;
-    o.written = w;
-    return o;
+        c = bad; // a surrogate without its pair
+        return std::size_t{2};
+    });
 }
 
 } // namespace tarvex::charset

@@ -59,30 +59,31 @@ std::optional<std::span<const std::uint8_t>> payload_of(const tlv_t *head)
 
 } // namespace detail
 
-incoming incoming_part(const deliver_sm_t &sm)
+namespace {
+
+// The fields that deliver_sm and data_sm share.
+template <class R> incoming common(const R &sm)
 {
     incoming in;
     in.source_addr = detail::cstr_view(sm.source_addr, sizeof sm.source_addr);
     in.destination_addr = detail::cstr_view(sm.destination_addr, sizeof sm.destination_addr);
     in.esm_class = sm.esm_class;
     in.data_coding = sm.data_coding;
-    std::size_t len = sm.sm_length < sizeof sm.short_message ? sm.sm_length : sizeof sm.short_message;
-    in.short_message = {sm.short_message, len};
     in.message_payload = detail::payload_of(sm.tlv);
     in.sar = detail::sar_of(sm.tlv);
     return in;
 }
 
-incoming incoming_part(const data_sm_t &sm)
+} // namespace
+
+incoming incoming_part(const deliver_sm_t &sm)
 {
-    incoming in;
-    in.source_addr = detail::cstr_view(sm.source_addr, sizeof sm.source_addr);
-    in.destination_addr = detail::cstr_view(sm.destination_addr, sizeof sm.destination_addr);
-    in.esm_class = sm.esm_class;
-    in.data_coding = sm.data_coding;
-    in.message_payload = detail::payload_of(sm.tlv);
-    in.sar = detail::sar_of(sm.tlv);
+    incoming in = common(sm);
+    std::size_t len = sm.sm_length < sizeof sm.short_message ? sm.sm_length : sizeof sm.short_message;
+    in.short_message = {sm.short_message, len};
     return in;
 }
+
+incoming incoming_part(const data_sm_t &sm) { return common(sm); }
 
 } // namespace tarvex::text

@@ -24,6 +24,12 @@ std::string repeat(const std::string &s, std::size_t n)
     return out;
 }
 
+// Octets `from` to `to` of a part's short_message, as hex.
+std::string octets(const part &p, std::size_t from, std::size_t to)
+{
+    return hex(std::span(p.short_message).subspan(from, to - from));
+}
+
 // The user data of each part, the UDH left out.
 std::vector<std::size_t> sizes(const std::vector<part> &parts, std::size_t udh)
 {
@@ -78,7 +84,7 @@ TEST(Split, ConcatenationUdhWithAnEightBitReference)
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2u);
     const part &one = (*parts)[0], &two = (*parts)[1];
-    EXPECT_EQ(hex(Bytes(one.short_message.begin(), one.short_message.begin() + 6)),
+    EXPECT_EQ(octets(one, 0, 6),
               "05 00 03 4B 02 01");
     EXPECT_EQ(hex(two.short_message), "05 00 03 4B 02 02 61 61 61 61 61 61 61 61");
     EXPECT_EQ(one.esm_class, 0x40);
@@ -96,7 +102,7 @@ TEST(Split, ConcatenationUdhWithASixteenBitReference)
     auto parts = split(repeat("Ж", 71), opt);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2u);
-    EXPECT_EQ(hex(Bytes((*parts)[1].short_message.begin(), (*parts)[1].short_message.begin() + 9)),
+    EXPECT_EQ(octets((*parts)[1], 0, 9),
               "06 08 04 12 34 02 02 04 16");
     EXPECT_EQ((*parts)[1].data_coding, ucs2_coding);
 }
@@ -109,7 +115,7 @@ TEST(Split, NeverCutsAnEscape)
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2u);
     EXPECT_EQ(sizes(*parts, 6), (std::vector<std::size_t>{152, 12}));
-    EXPECT_EQ(hex(Bytes((*parts)[1].short_message.begin() + 6, (*parts)[1].short_message.begin() + 9)),
+    EXPECT_EQ(octets((*parts)[1], 6, 9),
               "1B 65 62");
 }
 
@@ -123,7 +129,7 @@ TEST(Split, NeverCutsASurrogatePair)
     ASSERT_EQ(parts->size(), 2u);
     EXPECT_EQ((*parts)[0].data_coding, ucs2_coding);
     EXPECT_EQ(sizes(*parts, 6), (std::vector<std::size_t>{132, 24}));
-    EXPECT_EQ(hex(Bytes((*parts)[1].short_message.begin() + 6, (*parts)[1].short_message.begin() + 12)),
+    EXPECT_EQ(octets((*parts)[1], 6, 12),
               "D8 3D DE 00 00 62");
     std::string joined;
     for (const part &p : *parts)
@@ -142,7 +148,7 @@ TEST(Split, PackedPartsCarryFillBits)
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2u);
     EXPECT_EQ((*parts)[0].short_message.size(), 140u);
-    EXPECT_EQ(hex(Bytes((*parts)[0].short_message.begin() + 6, (*parts)[0].short_message.begin() + 8)),
+    EXPECT_EQ(octets((*parts)[0], 6, 8),
               "C2 E1");
     auto text = from_gsm7_packed(std::span((*parts)[0].short_message).subspan(6), 1);
     ASSERT_TRUE(text);
