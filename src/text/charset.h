@@ -120,7 +120,21 @@ enum class alphabet : std::uint8_t { gsm7, ia5, latin1, ucs2, binary, unknown };
 // alphabet as nearly every SMSC takes it), 1 IA5, 3 Latin-1, 8 UCS-2,
 // 2 and 4 binary, and the TS 23.038 message-class group 0xF0 to 0xFF (bit 2:
 // 8-bit data, else GSM 03.38). Other values: unknown.
-alphabet alphabet_of(std::uint8_t data_coding);
+constexpr alphabet alphabet_of(std::uint8_t data_coding)
+{
+    switch (data_coding) {
+    case 0x00: return alphabet::gsm7;
+    case 0x01: return alphabet::ia5;
+    case 0x02:
+    case 0x04: return alphabet::binary;
+    case 0x03: return alphabet::latin1;
+    case 0x08: return alphabet::ucs2;
+    default:
+        if ((data_coding & 0xF0) == 0xF0)
+            return data_coding & 0x04 ? alphabet::binary : alphabet::gsm7;
+        return alphabet::unknown;
+    }
+}
 // Decodes user data of `data_coding` into UTF-8 (GSM 03.38 one septet an
 // octet). binary and unknown alphabets are a bad_code at octet 0.
 outcome to_utf8(std::uint8_t data_coding, const std::uint8_t *in, std::size_t n, char *out,

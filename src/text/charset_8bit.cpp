@@ -1,5 +1,5 @@
 // Latin-1 and IA5 to and from UTF-8 (each octet is the character of the
-// same number), and the alphabet behind a data_coding value.
+// same number), and the decoding by data_coding.
 #include "charset.h"
 #include "charset_loop.h"
 
@@ -25,22 +25,6 @@ outcome bit8_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size
         c = in[i] > limit ? bad : in[i];
         return std::size_t{1};
     });
-}
-
-alphabet alphabet_of(std::uint8_t data_coding)
-{
-    switch (data_coding) {
-    case 0x00: return alphabet::gsm7;
-    case 0x01: return alphabet::ia5;
-    case 0x02:
-    case 0x04: return alphabet::binary;
-    case 0x03: return alphabet::latin1;
-    case 0x08: return alphabet::ucs2;
-    default:
-        if ((data_coding & 0xF0) == 0xF0)
-            return data_coding & 0x04 ? alphabet::binary : alphabet::gsm7;
-        return alphabet::unknown;
-    }
 }
 
 outcome to_utf8(std::uint8_t data_coding, const std::uint8_t *in, std::size_t n, char *out,

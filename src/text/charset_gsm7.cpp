@@ -1,5 +1,6 @@
 // GSM 03.38 default alphabet and extension table to and from UTF-8, and the
 // packed 7-bit form. Tables are built at compile time from gsm7_alphabet.def.
+#include <algorithm>
 #include <array>
 
 #include "charset.h"
@@ -15,24 +16,24 @@ constexpr std::uint8_t cr = 0x0D;
 struct tables {
     std::array<char32_t, 128> main{}; // septet -> character
     std::array<char32_t, 128> ext{};  // septet after 0x1B -> character, 0: none
-    // ASCII character -> septet, 0x1B00 | septet for the extension table,
-    // 0xFFFF for none.
-    std::array<std::uint16_t, 128> from_ascii{};
+    // Character -> septet, 0x1B00 | septet for the extension table, 0xFFFF
+    // for none: for U+0000 to U+00FF, where nearly all of them are.
+    std::array<std::uint16_t, 256> from_latin1{};
 };
 
 constexpr tables make_tables()
 {
     tables t;
-    for (auto &a : t.from_ascii)
+    for (auto &a : t.from_latin1)
         a = 0xFFFF;
 #define GSM7_CHAR(septet, unicode)                                            \
     t.main[septet] = unicode;                                                 \
-    if ((unicode) < 0x80)                                                     \
-        t.from_ascii[unicode] = septet;
+    if ((unicode) < 0x100)                                                    \
+        t.from_latin1[unicode] = septet;
 #define GSM7_EXT(septet, unicode)                                             \
     t.ext[septet] = unicode;                                                  \
-    if ((unicode) < 0x80)                                                     \
-        t.from_ascii[unicode] = 0x1B00 | (septet);
+    if ((unicode) < 0x100)                                                    \
+        t.from_latin1[unicode] = 0x1B00 | (septet);
 #include "gsm7_alphabet.def"
     t.main[escape] = ' '; // an escape with nothing to escape shows as a space
     return t;
@@ -41,18 +42,19 @@ constexpr tables make_tables()
 constexpr tables tab = make_tables();
 
 // The GSM 03.38 form of a character: a septet, 0x1B00 | septet, or 0xFFFF.
-// Above ASCII a switch from the same list; its ASCII entries, which the
-// table serves, get labels past U+10FFFF so that they stay out of the way.
+// Above U+00FF (the Greek capitals, the euro sign) a switch from the same
+// list; its entries that the table serves get labels past U+10FFFF, out of
+// the way.
 std::uint16_t gsm7_of(char32_t c)
 {
-    if (c < 0x80)
-        return tab.from_ascii[c];
+    if (c < 0x100)
+        return tab.from_latin1[c];
     switch (c) {
 #define GSM7_CHAR(septet, unicode)                                            \
-    case (unicode) < 0x80 ? 0x110000 + (septet) : (unicode):                  \
+    case (unicode) < 0x100 ? 0x110000 + (septet) : (unicode):                 \
         return septet;
 #define GSM7_EXT(septet, unicode)                                             \
-    case (unicode) < 0x80 ? 0x110080 + (septet) : (unicode):                  \
+    case (unicode) < 0x100 ? 0x110080 + (septet) : (unicode):                 \
         return 0x1B00 | (septet);
 #include "gsm7_alphabet.def"
     default:
@@ -69,10 +71,8 @@ outcome utf8_to_gsm7(const std::uint8_t *in, std::size_t n, std::uint8_t *out,
                      std::size_t cap, bool replace)
 {
     auto shared = [&](std::size_t i, std::size_t w) {
-        if (n - i < block || cap - w < block || !shared_with_ascii(in + i))
-            return run{};
-        std::memcpy(out + w, in + i, block);
-        return run{block, block};
+        std::size_t k = copy_shared_run(in + i, n - i, out + w, cap - w);
+        return run{k, k};
     };
     return from_utf8_loop(in, n, replace, '?', shared, [&](char32_t c, std::size_t w) {
         std::uint16_t g = gsm7_of(c);
@@ -90,7 +90,8 @@ outcome gsm7_septets(const std::uint8_t *in, std::size_t n, std::size_t *septets
 {
     // The encoding loop with nothing written: its output offset is the count.
     auto shared = [&](std::size_t i, std::size_t) {
-        return n - i >= block && shared_with_ascii(in + i) ? run{block, block} : run{};
+        std::size_t k = shared_run(in + i, n - i);
+        return run{k, k};
     };
     outcome o = from_utf8_loop(in, n, false, 0, shared,
                                [](char32_t c, std::size_t) { return cost(gsm7_of(c)); });
@@ -103,10 +104,9 @@ outcome gsm7_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size
                      bool replace)
 {
     auto shared = [&](std::size_t i, std::size_t w) {
-        if (n - i < block || cap - w < block || !shared_with_ascii(in + i))
-            return run{};
-        std::memcpy(out + w, in + i, block);
-        return run{block, block};
+        std::size_t k = copy_shared_run(in + i, n - i, reinterpret_cast<std::uint8_t *>(out) + w,
+                                        cap - w);
+        return run{k, k};
     };
     return to_utf8_loop(n, out, cap, replace, shared, [&](std::size_t i, char32_t &c) {
         std::uint8_t s = in[i];

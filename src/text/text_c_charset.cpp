@@ -24,6 +24,41 @@ int no_text(const char *call, std::uint8_t data_coding)
                      data_coding);
 }
 
+// The set of a data_coding for conversions, or false for one without text.
+bool set_of(std::uint8_t dc, set &s)
+{
+    switch (charset::alphabet_of(dc)) {
+    case charset::alphabet::gsm7: s = set::gsm7; return true;
+    case charset::alphabet::ucs2: s = set::ucs2; return true;
+    case charset::alphabet::latin1: s = set::latin1; return true;
+    case charset::alphabet::ia5: s = set::ia5; return true;
+    case charset::alphabet::binary:
+    case charset::alphabet::unknown: break;
+    }
+    return false;
+}
+
+// Packed septets go through a scratch buffer of one septet an octet.
+charset::outcome encode_packed(const std::uint8_t *in, std::size_t len, bool replace,
+                               std::uint8_t *out, std::size_t size, bool &no_memory)
+{
+    std::size_t max = charset::gsm7_max_from_utf8(len);
+    scratch septets(max);
+    no_memory = !septets.get();
+    if (no_memory)
+        return {};
+    charset::outcome o = charset::utf8_to_gsm7(in, len, septets.get(), max, replace);
+    if (!o)
+        return o;
+    std::size_t total = charset::packed_septet_count(septets.get(), o.written, 0);
+    if (charset::packed_octets(total, 0) > size) {
+        o.f = charset::fault::no_room;
+        return o;
+    }
+    o.written = charset::pack_septets(septets.get(), o.written, 0, out);
+    return o;
+}
+
 int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len, int flags,
            std::uint8_t *out, std::size_t size, std::size_t *out_len)
 {
@@ -31,48 +66,31 @@ int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len,
     if (!conversion_args_ok(call, utf8, len, out, size, out_len))
         return tarvex_errno;
     *out_len = 0;
+    set s;
+    if (!set_of(dc, s))
+        return no_text(call, dc);
     const std::uint8_t *in = bytes(utf8);
     bool replace = flags & TARVEX_TEXT_REPLACE;
-    charset::outcome o;
-    switch (charset::alphabet_of(dc)) {
-    case charset::alphabet::gsm7: {
-        if (!(flags & TARVEX_TEXT_PACKED)) {
-            o = charset::utf8_to_gsm7(in, len, out, size, replace);
-            if (!o)
-                return failed(call, set::gsm7, o, in, len, size);
-            break;
+    bool no_memory = false;
+    // Initialised in place from the conversion's result: a copy of it would
+    // cost a store-forwarding stall on every call.
+    const charset::outcome o = [&] {
+        switch (s) {
+        case set::gsm7:
+            return flags & TARVEX_TEXT_PACKED
+                       ? encode_packed(in, len, replace, out, size, no_memory)
+                       : charset::utf8_to_gsm7(in, len, out, size, replace);
+        case set::ucs2: return charset::utf8_to_utf16be(in, len, out, size);
+        case set::latin1: return charset::utf8_to_8bit(in, len, out, size, 0xFF, replace);
+        case set::ia5: break;
         }
-        scratch septets(charset::gsm7_max_from_utf8(len));
-        if (!septets.get())
-            return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
-                             charset::gsm7_max_from_utf8(len));
-        o = charset::utf8_to_gsm7(in, len, septets.get(), charset::gsm7_max_from_utf8(len),
-                                  replace);
-        if (!o)
-            return failed(call, set::gsm7, o, in, len, size);
-        std::size_t need = charset::packed_octets(
-            charset::packed_septet_count(septets.get(), o.written, 0), 0);
-        if (need > size)
-            return fail_call(call, TARVEX_ENOSPC, "the output does not fit %zu octets", size);
-        o.written = charset::pack_septets(septets.get(), o.written, 0, out);
-        break;
-    }
-    case charset::alphabet::ucs2:
-        o = charset::utf8_to_utf16be(in, len, out, size);
-        if (!o)
-            return failed(call, set::ucs2, o, in, len, size);
-        break;
-    case charset::alphabet::latin1:
-    case charset::alphabet::ia5: {
-        bool latin1 = charset::alphabet_of(dc) == charset::alphabet::latin1;
-        o = charset::utf8_to_8bit(in, len, out, size, latin1 ? 0xFF : 0x7F, replace);
-        if (!o)
-            return failed(call, latin1 ? set::latin1 : set::ia5, o, in, len, size);
-        break;
-    }
-    case charset::alphabet::binary:
-    case charset::alphabet::unknown: return no_text(call, dc);
-    }
+        return charset::utf8_to_8bit(in, len, out, size, 0x7F, replace);
+    }();
+    if (no_memory)
+        return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
+                         charset::gsm7_max_from_utf8(len));
+    if (!o)
+        return failed(call, s, o, in, len, size);
     *out_len = o.written;
     return 0;
 }
@@ -86,28 +104,25 @@ int decode(const char *call, std::uint8_t dc, const std::uint8_t *in, std::size_
     *out_len = 0;
     if (size == 0)
         return fail_call(call, TARVEX_ENOSPC, "no room for the text's NUL");
-    if (size > 0)
-        out[0] = '\0';
+    out[0] = '\0';
     set s;
-    switch (charset::alphabet_of(dc)) {
-    case charset::alphabet::gsm7: s = set::gsm7; break;
-    case charset::alphabet::ucs2: s = set::ucs2; break;
-    case charset::alphabet::latin1: s = set::latin1; break;
-    case charset::alphabet::ia5: s = set::ia5; break;
-    default: return no_text(call, dc);
-    }
+    if (!set_of(dc, s))
+        return no_text(call, dc);
     bool replace = flags & TARVEX_TEXT_REPLACE;
-    charset::outcome o;
-    if (s == set::gsm7 && (flags & TARVEX_TEXT_PACKED)) {
+    bool no_memory = false;
+    const charset::outcome o = [&] {
+        if (s != set::gsm7 || !(flags & TARVEX_TEXT_PACKED))
+            return charset::to_utf8(dc, in, len, out, size - 1, replace);
         scratch septets(charset::unpacked_max(len));
-        if (!septets.get())
-            return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
-                             charset::unpacked_max(len));
+        no_memory = !septets.get();
+        if (no_memory)
+            return charset::outcome{};
         std::size_t n = charset::unpack_septets(in, len, 0, septets.get());
-        o = charset::gsm7_to_utf8(septets.get(), n, out, size - 1, replace);
-    } else {
-        o = charset::to_utf8(dc, in, len, out, size - 1, replace);
-    }
+        return charset::gsm7_to_utf8(septets.get(), n, out, size - 1, replace);
+    }();
+    if (no_memory)
+        return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
+                         charset::unpacked_max(len));
     if (!o) {
         out[0] = '\0';
         return failed(call, s, o, in, len, size - 1);
