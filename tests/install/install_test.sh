@@ -45,6 +45,13 @@ sanitizer_marks='^__odr_asan\.'
 diff -u "$work/exports.want" "$work/exports.got" >"$work/exports.diff" ||
   { cat "$work/exports.diff"; fail "the exported symbols differ from the documented API (- missing, + extra)"; }
 
+# The round-trip programs are test programs: never in bin/.
+if ls "$prefix"/bin/*_rt >/dev/null 2>&1; then
+  fail "round-trip programs installed in $prefix/bin"
+fi
+[ -x "$prefix/libexec/tarvex/submit_sm_rt" ] || fail "no submit_sm_rt in $prefix/libexec/tarvex"
+"$prefix/libexec/tarvex/submit_sm_rt" >/dev/null || fail "the installed submit_sm_rt does not run"
+
 # Only the public headers are installed, never the codec's own.
 if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
   fail "private codec headers installed in $prefix/include/tarvex"
