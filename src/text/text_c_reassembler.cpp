@@ -12,17 +12,7 @@ struct tarvex_reassembler {
 
 namespace {
 
-// The caller's callback is a C function: Clang's -fsanitize=function check
-// of an indirect call would pull its C++ runtime (and libstdc++) into every
-// C program that links a sanitized library, and a C function carries no
-// type signature to check anyway.
-#if defined(__clang__)
-#define TARVEX_C_CALLBACK __attribute__((no_sanitize("function")))
-#else
-#define TARVEX_C_CALLBACK
-#endif
-
-TARVEX_C_CALLBACK void deliver(const std::vector<tarvex::text::event> &events, tarvex_reassembly_fn fn, void *ctx)
+void deliver(const std::vector<tarvex::text::event> &events, tarvex_reassembly_fn fn, void *ctx)
 {
     if (!fn)
         return;
