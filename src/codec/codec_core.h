@@ -16,6 +16,10 @@ namespace tarvex {
 int unpack_record(Status &st, const char *call, const uint32_t *want, void *rec,
                   const uint8_t *buf, int len);
 
+// Decodes the optional parameters of the PDU at `buf`, of any type, into
+// the empty list `*list`: the body is decoded with every check first.
+int unpack_tlvs(Status &st, const char *call, const uint8_t *buf, int len, tlv_t **list);
+
 // Encodes the record `rec` of type `id` into at most `size` octets of
 // `buf`; `*len` receives the octets written (0 after a failure).
 int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int size, int *len,

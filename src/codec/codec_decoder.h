@@ -291,7 +291,8 @@ template <class Dest> struct Decoder {
     }
 
     // Optional parameters after the body of a PDU whose record has no list
-    // for them: checked like any others, then dropped; a warning names them.
+    // for them: checked like any others, then dropped; a warning names them
+    // and the call that decodes them.
     bool skip_tlvs()
     {
         typename Dest::tlv_node scratch;
@@ -315,7 +316,8 @@ template <class Dest> struct Decoder {
         if (skipped) {
             if (st.has_text())
                 st.append("\n");
-            st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s",
+            st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s "
+                      "(tarvex_unpack_tlvs decodes them)",
                       at.call, at.pdu, skipped, skipped == 1 ? "" : "s", tags,
                       shown < skipped ? " ..." : "");
         }

@@ -2,7 +2,8 @@
  * Fails, writing nothing past `size`, when the buffer is too small, a text
  * has no NUL within its width, sm_length is above 254, a list count differs
  * from its list, a dest_flag is neither 1 nor 2, a TLV length is above 1024,
- * or the command_id is unknown. A record fault is named as the decoder names
+ * or the command_id is unknown. A failed bind or submit_sm response (non-zero
+ * command_status) is the header alone, as SMPP v3.4 has it. A record fault is named as the decoder names
  * it, at the same octet (codec_faults.h). */
 #include "codec_core.h"
 #include "codec_faults.h"
@@ -131,7 +132,14 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
         return fail_call(st, call, TARVEX_EMISMATCH,
                          "%s: the record's command_id 0x%08X differs from 0x%08X", e.at.pdu,
                          rec_id, id);
-    bool ok = with_record(id, rec, [&](auto &r) { return visit(r, e); });
+    bool ok;
+    if (body_left_out_on_error(id) && record_command_status(rec) != 0) {
+        header_t h;
+        std::memcpy(&h, rec, sizeof h);
+        ok = visit(h, e);
+    } else {
+        ok = with_record(id, rec, [&](auto &r) { return visit(r, e); });
+    }
     if (!ok)
         return st.code();
     // command_length counts the whole PDU: patch it in now that it is known.
