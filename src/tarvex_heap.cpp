@@ -36,6 +36,11 @@ void tarvex_set_memory_functions(const struct tarvex_memory_functions *mf)
                      "tarvex_set_memory_functions");
         return;
     }
+    if (!mf || !mf->malloc_fun || !mf->realloc_fun || !mf->free_fun) {
+        std::fprintf(stderr, "%s needs all three functions: the set in force stays\n",
+                     "tarvex_set_memory_functions");
+        return;
+    }
     tarvex_allocator = *mf;
 }
 
