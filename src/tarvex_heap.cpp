@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codec_nodes.h"
+
 namespace {
 
 void *tarvex_libc_malloc(size_t sz) { return std::malloc(sz); }
@@ -26,6 +28,12 @@ void mark_used()
 }
 
 } // namespace
+
+bool tarvex::default_allocator_in_force()
+{
+    return tarvex_allocator.malloc_fun == tarvex_libc_malloc &&
+           tarvex_allocator.free_fun == tarvex_libc_free;
+}
 
 extern "C" {
 

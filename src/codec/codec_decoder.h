@@ -293,7 +293,8 @@ template <class Dest> struct Decoder {
     // Optional parameters after the body of a PDU whose record has no list
     // for them: checked like any others, then dropped; a warning names them
     // and the call that decodes them.
-    bool skip_tlvs()
+    TARVEX_FIELD_CALL bool skip_tlvs() { return in.left() == 0 || skip_tlvs_present(); }
+    [[gnu::noinline]] bool skip_tlvs_present()
     {
         typename Dest::tlv_node scratch;
         int skipped = 0, shown = 0;

@@ -63,15 +63,16 @@ struct Encoder {
     {
         if (t.length > sizeof t.value.octet) [[unlikely]]
             return fault_tlv_length(st, at, w.offset() - 2, t.length, sizeof t.value.octet);
-        if (tlv_int_size(t.tag) != 0) {
-            switch (t.length) {
-            case 1: return u8(f, t.value.val08, Kind::plain);
-            case 2: return u16(f, t.value.val16, Kind::plain);
-            case 4: return u32(f, t.value.val32, Kind::plain);
-            default: break;
-            }
-        }
-        return w.put(t.value.octet, t.length) || no_room(f, t.length);
+        bool ok;
+        if (tlv_int_size(t.tag) == 0 || (t.length != 1 && t.length != 2 && t.length != 4))
+            ok = w.put(t.value.octet, t.length);
+        else if (t.length == 1)
+            ok = w.put8(t.value.val08);
+        else if (t.length == 2)
+            ok = w.put16(t.value.val16);
+        else
+            ok = w.put32(t.value.val32);
+        return ok || no_room(f, t.length);
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {
