@@ -126,6 +126,33 @@ inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size(); }
 
 // ---- The field checks ----
 
+[[gnu::cold, gnu::noinline]] inline bool fault_truncated(Status &st, Place at, const char *field,
+                                                         long offset, size_t n, size_t left)
+{
+    return fail(st, at, TARVEX_ETRUNC, field, offset, "needs %zu octets, %zu left in the PDU", n,
+                left);
+}
+
+// A text without NUL where it was looked for: the end of the PDU, or its width.
+[[gnu::cold, gnu::noinline]] inline bool fault_cstr(Status &st, Place at, const char *f,
+                                                    long offset, size_t left, size_t width)
+{
+    if (left < width)
+        return fail(st, at, TARVEX_ETRUNC, f, offset,
+                    "no NUL before the end of the PDU (%zu octets left, field of %zu)", left,
+                    width);
+    return fault_no_nul(st, at, f, offset, width);
+}
+
+[[gnu::cold, gnu::noinline]] inline void warn_kept_as_octets(Status &st, Place at, long offset,
+                                                             uint16_t tag, unsigned len)
+{
+    warn(st, at, "", offset, "tag 0x%04X %s: length %u, kept as octets", tag, tlv_tag_name(tag),
+         len);
+}
+
+// The decoding pass. Its failure paths are free functions given copies of
+// what they report, so that the Decoder's address is never taken.
 template <class Dest> struct Decoder {
     Reader in;
     Place at;
@@ -133,10 +160,9 @@ template <class Dest> struct Decoder {
     Dest dest;
     int nodes = 0; // list nodes created so far
 
-    [[gnu::cold, gnu::noinline]] bool truncated(const char *field, size_t n)
+    bool truncated(const char *field, size_t n)
     {
-        return fail(st, at, TARVEX_ETRUNC, field, in.offset(),
-                    "needs %zu octets, %zu left in the PDU", n, in.left());
+        return fault_truncated(st, at, field, in.offset(), n, in.left());
     }
 
     template <class T, class Slot> TARVEX_FIELD_CALL bool integer(const char *f, Slot &s)
@@ -162,16 +188,8 @@ template <class Dest> struct Decoder {
     template <class Slot> TARVEX_FIELD_CALL bool cstr(const char *f, Slot &s, size_t width)
     {
         if (dest.cstr(in, s, width) == 0) [[unlikely]]
-            return bad_cstr(f, width);
+            return fault_cstr(st, at, f, in.offset(), in.left(), width);
         return true;
-    }
-    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, size_t width)
-    {
-        if (in.left() < width)
-            return fail(st, at, TARVEX_ETRUNC, f, in.offset(),
-                        "no NUL before the end of the PDU (%zu octets left, field of %zu)",
-                        in.left(), width);
-        return fault_no_nul(st, at, f, in.offset(), width);
     }
     // An octet string of `len` octets, `len` from the field `len_field` that
     // stands right before it.
@@ -207,7 +225,7 @@ template <class Dest> struct Decoder {
         if (!dest.tlv_octets(in, t, len)) [[unlikely]]
             return truncated(f, len);
         if (size != 0) [[unlikely]]
-            integer_kept_as_octets(tag, len);
+            warn_kept_as_octets(st, at, in.offset() - static_cast<long>(len) - 4, tag, len);
         return true;
     }
     template <class T, class Node> TARVEX_FIELD_CALL bool tlv_integer(const char *f, Node &t)
@@ -217,11 +235,6 @@ template <class Dest> struct Decoder {
             return truncated(f, sizeof v);
         dest.tlv_int(t, sizeof v, v);
         return true;
-    }
-    [[gnu::cold, gnu::noinline]] void integer_kept_as_octets(uint16_t tag, unsigned len)
-    {
-        warn(st, at, "", in.offset() - static_cast<long>(len) - 4,
-             "tag 0x%04X %s: length %u, kept as octets", tag, tlv_tag_name(tag), len);
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {
@@ -294,7 +307,7 @@ template <class Dest> struct Decoder {
     // for them: checked like any others, then dropped; a warning names them
     // and the call that decodes them.
     TARVEX_FIELD_CALL bool skip_tlvs() { return in.left() == 0 || skip_tlvs_present(); }
-    [[gnu::noinline]] bool skip_tlvs_present()
+    bool skip_tlvs_present()
     {
         typename Dest::tlv_node scratch;
         int skipped = 0, shown = 0;
