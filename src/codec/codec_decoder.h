@@ -15,9 +15,15 @@
  *   tlv_tag(node), tlv_length(node)
  *   tlv_int(node, size, v)         an integer parameter of 1, 2 or 4 octets
  *   tlv_octets(reader, node, n)    any other parameter value, as octets
- *   open_list(head), append(list)  a new empty list node, linked in order,
- *                                  or null when no memory is left
- * and a scratch tlv node type (tlv_node) for the parameters it skips.
+ *   open_list(head)                a list to append to, from its head
+ *   append(list)                   a new empty node linked at its end, or null
+ *                                  when no memory is left
+ *   node_type(list)                a null pointer of the node type, which
+ *                                  picks the node's smallest wire size
+ * and a scratch tlv node type (tlv_node) for the parameters it skips. The
+ * pass is run through visit(record, decoder) with check_frame first, as
+ * unpack_record in codec_decode.cpp does; the node bound and the octet-kept
+ * warning hold for every destination.
  * Reader fetches fail without moving; this decoder turns each failure into
  * its error text. */
 #ifndef TARVEX_CODEC_DECODER_H
