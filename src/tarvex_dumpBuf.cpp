@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codec_error.h"
+#include "codec_status.h"
 #include "tarvex_structs.h"
 
 namespace {
@@ -59,15 +59,16 @@ long text_size(int n)
 
 extern "C" int tarvex_dumpBuf(uint8_t *dest, int destL, uint8_t *src, int srcL)
 {
-    std::memset(tarvex_strerror, 0, sizeof tarvex_strerror);
-    ptrerror = tarvex_strerror;
-    tarvex_errno = TARVEX_OK;
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset_whole();
     if (!dest || destL <= 0 || srcL < 0 || (!src && srcL > 0))
-        return tarvex::fail_call("tarvex_dumpBuf", TARVEX_EARG,
+        return tarvex::fail_call(st, "tarvex_dumpBuf", TARVEX_EARG,
                                  "null buffer or size not above 0");
 
     char *out = reinterpret_cast<char *>(dest);
-    int lines = (srcL + per_line - 1) / per_line;
+    // Whole lines and a last partial one, without the overflow of
+    // srcL + per_line - 1 for a size near INT_MAX.
+    int lines = srcL / per_line + (srcL % per_line != 0);
     char notice[64] = "";
     int notice_len = 0;
     if (text_size(srcL) > destL) {
@@ -81,7 +82,7 @@ extern "C" int tarvex_dumpBuf(uint8_t *dest, int destL, uint8_t *src, int srcL)
         }
         if (lines < 0) {
             dest[0] = '\0';
-            return tarvex::fail_call("tarvex_dumpBuf", TARVEX_ENOSPC,
+            return tarvex::fail_call(st, "tarvex_dumpBuf", TARVEX_ENOSPC,
                                      "a text of %d octets cannot show %d bytes", destL, srcL);
         }
     }

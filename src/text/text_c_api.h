@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec_error.h"
+#include "codec_status.h"
 #include "tarvex_heap.h"
 #include "tarvex_text.h"
 
@@ -27,18 +27,15 @@ class scratch {
 // The input and output of a C conversion: a null pointer with a length or
 // size, or no output length, is the caller's fault (TARVEX_EARG). Inputs
 // so long that a worst-case output size would overflow are refused too.
-inline bool conversion_args_ok(const char *call, const void *in, std::size_t len,
-                               const void *out, std::size_t size, const std::size_t *out_len)
+// Returns 0, or the error recorded.
+inline int conversion_args_check(Status &st, const char *call, const void *in, std::size_t len,
+                                  const void *out, std::size_t size, const std::size_t *out_len)
 {
-    if ((!in && len) || (!out && size) || !out_len) {
-        fail_call(call, TARVEX_EARG, "null input, output or output length");
-        return false;
-    }
-    if (len > SIZE_MAX / 4) {
-        fail_call(call, TARVEX_EARG, "an input of %zu octets is too long", len);
-        return false;
-    }
-    return true;
+    if ((!in && len) || (!out && size) || !out_len)
+        return fail_call(st, call, TARVEX_EARG, "null input, output or output length");
+    if (len > SIZE_MAX / 4)
+        return fail_call(st, call, TARVEX_EARG, "an input of %zu octets is too long", len);
+    return 0;
 }
 
 } // namespace tarvex::text::detail

@@ -1,6 +1,6 @@
 // The character-set calls of the C API: the charset module's conversions
-// straight into the caller's buffer, errors in tarvex_errno and
-// tarvex_strerror.
+// straight into the caller's buffer, errors in the calling thread's
+// tarvex_errno and tarvex_strerror.
 #include <cstring>
 
 #include "text.hpp"
@@ -12,15 +12,15 @@ namespace {
 
 const std::uint8_t *bytes(const char *s) { return reinterpret_cast<const std::uint8_t *>(s); }
 
-int failed(const char *call, set s, const charset::outcome &o, const std::uint8_t *in,
-           std::size_t n, std::size_t cap)
+int failed(Status &st, const char *call, set s, const charset::outcome &o,
+           const std::uint8_t *in, std::size_t n, std::size_t cap)
 {
-    return report(conversion_error(call, s, o, in, n, cap));
+    return report(st, conversion_error(call, s, o, in, n, cap));
 }
 
-int no_text(const char *call, std::uint8_t data_coding)
+int no_text(Status &st, const char *call, std::uint8_t data_coding)
 {
-    return fail_call(call, TARVEX_ECHARSET, "data_coding 0x%02X carries no text this library reads",
+    return fail_call(st, call, TARVEX_ECHARSET, "data_coding 0x%02X carries no text this library reads",
                      data_coding);
 }
 
@@ -62,13 +62,14 @@ charset::outcome encode_packed(const std::uint8_t *in, std::size_t len, bool rep
 int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len, int flags,
            std::uint8_t *out, std::size_t size, std::size_t *out_len)
 {
-    clear_status();
-    if (!conversion_args_ok(call, utf8, len, out, size, out_len))
-        return tarvex_errno;
+    Status st = c_api_status();
+    st.reset();
+    if (int rc = conversion_args_check(st, call, utf8, len, out, size, out_len))
+        return rc;
     *out_len = 0;
     set s;
     if (!set_of(dc, s))
-        return no_text(call, dc);
+        return no_text(st, call, dc);
     const std::uint8_t *in = bytes(utf8);
     bool replace = flags & TARVEX_TEXT_REPLACE;
     bool no_memory = false;
@@ -87,10 +88,10 @@ int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len,
         return charset::utf8_to_8bit(in, len, out, size, 0x7F, replace);
     }();
     if (no_memory)
-        return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
+        return fail_call(st, call, TARVEX_ENOMEM, "out of memory for %zu septets",
                          charset::gsm7_max_from_utf8(len));
     if (!o)
-        return failed(call, s, o, in, len, size);
+        return failed(st, call, s, o, in, len, size);
     *out_len = o.written;
     return 0;
 }
@@ -98,16 +99,17 @@ int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len,
 int decode(const char *call, std::uint8_t dc, const std::uint8_t *in, std::size_t len, int flags,
            char *out, std::size_t size, std::size_t *out_len)
 {
-    clear_status();
-    if (!conversion_args_ok(call, in, len, out, size, out_len))
-        return tarvex_errno;
+    Status st = c_api_status();
+    st.reset();
+    if (int rc = conversion_args_check(st, call, in, len, out, size, out_len))
+        return rc;
     *out_len = 0;
     if (size == 0)
-        return fail_call(call, TARVEX_ENOSPC, "no room for the text's NUL");
+        return fail_call(st, call, TARVEX_ENOSPC, "no room for the text's NUL");
     out[0] = '\0';
     set s;
     if (!set_of(dc, s))
-        return no_text(call, dc);
+        return no_text(st, call, dc);
     bool replace = flags & TARVEX_TEXT_REPLACE;
     bool no_memory = false;
     const charset::outcome o = [&] {
@@ -121,11 +123,11 @@ int decode(const char *call, std::uint8_t dc, const std::uint8_t *in, std::size_
         return charset::gsm7_to_utf8(septets.get(), n, out, size - 1, replace);
     }();
     if (no_memory)
-        return fail_call(call, TARVEX_ENOMEM, "out of memory for %zu septets",
+        return fail_call(st, call, TARVEX_ENOMEM, "out of memory for %zu septets",
                          charset::unpacked_max(len));
     if (!o) {
         out[0] = '\0';
-        return failed(call, s, o, in, len, size - 1);
+        return failed(st, call, s, o, in, len, size - 1);
     }
     out[o.written] = '\0';
     *out_len = o.written;
@@ -178,13 +180,14 @@ int tarvex_text_decode(uint8_t data_coding, const uint8_t *in, size_t len, int f
 
 int tarvex_text_fits_gsm7(const char *utf8, size_t len, int *fits, size_t *septets)
 {
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if ((!utf8 && len) || !fits || !septets)
-        return tarvex::fail_call("tarvex_text_fits_gsm7", TARVEX_EARG,
+        return tarvex::fail_call(st, "tarvex_text_fits_gsm7", TARVEX_EARG,
                                  "null text, fits or septets");
     auto f = tarvex::text::fits_gsm7(std::string_view(utf8, len));
     if (!f.utf8)
-        return tarvex::fail_call("tarvex_text_fits_gsm7", TARVEX_EUTF8,
+        return tarvex::fail_call(st, "tarvex_text_fits_gsm7", TARVEX_EUTF8,
                                  "the text is not UTF-8 at octet %zu", f.offset);
     *fits = f.fits;
     *septets = f.septets;
@@ -193,9 +196,10 @@ int tarvex_text_fits_gsm7(const char *utf8, size_t len, int *fits, size_t *septe
 
 int tarvex_text_data_coding(const char *utf8, size_t len, uint8_t *data_coding)
 {
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if ((!utf8 && len) || !data_coding)
-        return tarvex::fail_call("tarvex_text_data_coding", TARVEX_EARG,
+        return tarvex::fail_call(st, "tarvex_text_data_coding", TARVEX_EARG,
                                  "null text or data_coding");
     *data_coding = tarvex::text::data_coding_for(std::string_view(utf8, len));
     return 0;

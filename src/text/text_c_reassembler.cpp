@@ -32,13 +32,13 @@ void deliver(const std::vector<tarvex::text::event> &events, tarvex_reassembly_f
     }
 }
 
-int add(const char *call, tarvex_reassembler *r, const tarvex::text::incoming &in,
-        uint64_t now_ms, tarvex_reassembly_fn fn, void *ctx)
+int add(tarvex::Status &st, const char *call, tarvex_reassembler *r,
+        const tarvex::text::incoming &in, uint64_t now_ms, tarvex_reassembly_fn fn, void *ctx)
 {
     auto events = r->r.add(in, std::chrono::milliseconds(now_ms));
     if (!events) {
-        tarvex::append_status("%s: ", call);
-        return tarvex::text::detail::report(events.error());
+        st.append("%s: ", call);
+        return tarvex::text::detail::report(st, events.error());
     }
     deliver(*events, fn, ctx);
     return 0;
@@ -56,11 +56,12 @@ extern "C" {
 tarvex_reassembler *tarvex_reassembler_new(const struct tarvex_reassembly_limits *limits)
 {
     static const char call[] = "tarvex_reassembler_new";
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     tarvex::text::reassembler::limits l;
     if (limits) {
         if (limits->max_messages == 0 || limits->max_octets == 0) {
-            tarvex::fail_call(call, TARVEX_EARG, "max_messages and max_octets must be above 0");
+            tarvex::fail_call(st, call, TARVEX_EARG, "max_messages and max_octets must be above 0");
             return nullptr;
         }
         l.timeout = std::chrono::milliseconds(limits->timeout_ms);
@@ -70,7 +71,7 @@ tarvex_reassembler *tarvex_reassembler_new(const struct tarvex_reassembly_limits
     }
     void *mem = tarvex_malloc(sizeof(tarvex_reassembler));
     if (!mem) {
-        tarvex::fail_call(call, TARVEX_ENOMEM, "out of memory for the reassembler");
+        tarvex::fail_call(st, call, TARVEX_ENOMEM, "out of memory for the reassembler");
         return nullptr;
     }
     return new (mem) tarvex_reassembler{tarvex::text::reassembler(l)};
@@ -80,28 +81,31 @@ int tarvex_reassembler_add_deliver_sm(tarvex_reassembler *r, const deliver_sm_t 
                                       uint64_t now_ms, tarvex_reassembly_fn fn, void *ctx)
 {
     static const char call[] = "tarvex_reassembler_add_deliver_sm";
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if (!r || !sm)
-        return tarvex::fail_call(call, TARVEX_EARG, "null reassembler or record");
-    return add(call, r, tarvex::text::incoming_part(*sm), now_ms, fn, ctx);
+        return tarvex::fail_call(st, call, TARVEX_EARG, "null reassembler or record");
+    return add(st, call, r, tarvex::text::incoming_part(*sm), now_ms, fn, ctx);
 }
 
 int tarvex_reassembler_add_data_sm(tarvex_reassembler *r, const data_sm_t *sm, uint64_t now_ms,
                                    tarvex_reassembly_fn fn, void *ctx)
 {
     static const char call[] = "tarvex_reassembler_add_data_sm";
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if (!r || !sm)
-        return tarvex::fail_call(call, TARVEX_EARG, "null reassembler or record");
-    return add(call, r, tarvex::text::incoming_part(*sm), now_ms, fn, ctx);
+        return tarvex::fail_call(st, call, TARVEX_EARG, "null reassembler or record");
+    return add(st, call, r, tarvex::text::incoming_part(*sm), now_ms, fn, ctx);
 }
 
 int tarvex_reassembler_expire(tarvex_reassembler *r, uint64_t now_ms, tarvex_reassembly_fn fn,
                               void *ctx)
 {
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if (!r)
-        return tarvex::fail_call("tarvex_reassembler_expire", TARVEX_EARG, "null reassembler");
+        return tarvex::fail_call(st, "tarvex_reassembler_expire", TARVEX_EARG, "null reassembler");
     deliver(r->r.expire(std::chrono::milliseconds(now_ms)), fn, ctx);
     return 0;
 }

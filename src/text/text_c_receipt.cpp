@@ -54,9 +54,9 @@ bool read(std::string_view text, std::optional<std::string_view> id_param,
     return any || id_param || state_param;
 }
 
-int not_a_receipt(const char *call, std::size_t len)
+int not_a_receipt(tarvex::Status &st, const char *call, std::size_t len)
 {
-    return tarvex::fail_call(call, TARVEX_ECHARSET,
+    return tarvex::fail_call(st, call, TARVEX_ECHARSET,
                              "none of the fields of a receipt (id:, stat:, ...) in %zu octets of "
                              "text",
                              len);
@@ -69,34 +69,36 @@ extern "C" {
 int tarvex_parse_receipt(const char *text, size_t len, struct tarvex_receipt *r)
 {
     static const char call[] = "tarvex_parse_receipt";
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if ((!text && len) || !r)
-        return tarvex::fail_call(call, TARVEX_EARG, "null text or receipt");
+        return tarvex::fail_call(st, call, TARVEX_EARG, "null text or receipt");
     std::string_view s(text ? text : "", len);
-    return read(s, std::nullopt, std::nullopt, *r) ? 0 : not_a_receipt(call, len);
+    return read(s, std::nullopt, std::nullopt, *r) ? 0 : not_a_receipt(st, call, len);
 }
 
 int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm, struct tarvex_receipt *r)
 {
     static const char call[] = "tarvex_parse_receipt_deliver_sm";
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if (!sm || !r)
-        return tarvex::fail_call(call, TARVEX_EARG, "null record or receipt");
+        return tarvex::fail_call(st, call, TARVEX_EARG, "null record or receipt");
     std::memset(r, 0, sizeof *r);
     tarvex::text::incoming in = tarvex::text::incoming_part(*sm);
     std::span<const std::uint8_t> ud = in.message_payload ? *in.message_payload : in.short_message;
     if (in.esm_class & 0x40) {
         auto h = tarvex::text::parse_udh(ud);
         if (!h) {
-            tarvex::append_status("%s: ", call);
-            return tarvex::text::detail::report(h.error());
+            st.append("%s: ", call);
+            return tarvex::text::detail::report(st, h.error());
         }
         ud = h->rest;
     }
     auto a = tarvex::charset::alphabet_of(in.data_coding);
     if (a == tarvex::charset::alphabet::ucs2 || a == tarvex::charset::alphabet::binary ||
         a == tarvex::charset::alphabet::unknown)
-        return tarvex::fail_call(call, TARVEX_ECHARSET,
+        return tarvex::fail_call(st, call, TARVEX_ECHARSET,
                                  "data_coding 0x%02X: decode the text with tarvex_text_decode "
                                  "and read it with tarvex_parse_receipt",
                                  in.data_coding);
@@ -109,15 +111,16 @@ int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm, struct tarvex_receip
         state = static_cast<std::uint8_t>(*st);
     // Receipt texts are ASCII, the same octets in GSM 03.38, IA5 and Latin-1.
     std::string_view s(reinterpret_cast<const char *>(ud.data()), ud.size());
-    return read(s, id, state, *r) ? 0 : not_a_receipt(call, ud.size());
+    return read(s, id, state, *r) ? 0 : not_a_receipt(st, call, ud.size());
 }
 
 int tarvex_build_receipt(const struct tarvex_receipt *r, char *out, size_t size, size_t *out_len)
 {
     static const char call[] = "tarvex_build_receipt";
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if (!r || (!out && size) || !out_len)
-        return tarvex::fail_call(call, TARVEX_EARG, "null receipt, output or output length");
+        return tarvex::fail_call(st, call, TARVEX_EARG, "null receipt, output or output length");
     *out_len = 0;
     receipt_views v;
     const tarvex_text_span *s = &r->id;
@@ -125,7 +128,7 @@ int tarvex_build_receipt(const struct tarvex_receipt *r, char *out, size_t size,
         v[f] = view_of(s[f]);
     std::string text = tarvex::text::detail::format_receipt(v);
     if (text.size() >= size)
-        return tarvex::fail_call(call, TARVEX_ENOSPC,
+        return tarvex::fail_call(st, call, TARVEX_ENOSPC,
                                  "the receipt of %zu octets and its NUL do not fit %zu octets",
                                  text.size(), size);
     std::memcpy(out, text.c_str(), text.size() + 1);

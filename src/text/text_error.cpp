@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "codec_error.h"
 #include "tarvex_text.h"
 
 namespace tarvex::text::detail {
@@ -76,10 +75,10 @@ tarvex::error conversion_error(const char *call, set s, const charset::outcome &
     return make_error(TARVEX_EARG, "%s: no fault", call);
 }
 
-int report(const tarvex::error &e)
+int report(Status &st, const tarvex::error &e)
 {
-    tarvex_errno = e.code();
-    append_status("%s", e.text().c_str());
+    st.set_code(e.code());
+    st.append("%s", e.text().c_str());
     return e.code();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "charset.h"
+#include "codec_status.h"
 #include "result.hpp"
 
 namespace tarvex::text::detail {
@@ -24,9 +25,9 @@ const char *set_name(set s);
 tarvex::error conversion_error(const char *call, set s, const charset::outcome &o,
                                const std::uint8_t *in, std::size_t n, std::size_t cap);
 
-// Records `e` (whose text names the C call) as the C API's last error and
+// Records `e` (whose text names the C call) into the C API's status and
 // returns its code.
-int report(const tarvex::error &e);
+int report(Status &st, const tarvex::error &e);
 
 } // namespace tarvex::text::detail
 

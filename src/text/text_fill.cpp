@@ -2,7 +2,7 @@
 // appended to the record's list.
 #include <cstring>
 
-#include "tarvex_params.h"
+#include "codec_nodes.h"
 #include "text.hpp"
 #include "text_error.h"
 #include "text_split.h"
@@ -13,11 +13,19 @@ namespace {
 
 constexpr std::uint8_t udhi = 0x40;
 
+// Appends a library node holding `node`, as build_tlv does, without
+// touching the C API's error state.
 result<void> append(const char *call, tlv_t *&head, const tlv_t &node)
 {
-    tlv_t copy = node;
-    if (build_tlv(&head, &copy) != 0)
+    tlv_t *copy = new_node<tlv_t>();
+    if (!copy)
         return make_error(TARVEX_ENOMEM, "%s: out of memory for a parameter", call);
+    std::memcpy(copy, &node, sizeof node);
+    copy->next = nullptr;
+    tlv_t **tail = &head;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = copy;
     return {};
 }
 
