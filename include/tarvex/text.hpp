@@ -49,8 +49,8 @@ TARVEX_EXTERN result<std::string> from_gsm7(std::span<const std::uint8_t> octets
                                             bool packed = false, bool replace = false);
 // Packed septets after a user data header: `fill_bits` (0 to 6) before the
 // first septet, and the septet count when the caller knows it (TP-UDL less
-// the header). Without it, a last septet that ends on the octet boundary
-// and is CR or '@' is taken for padding.
+// the header). Without it, a last CR that ends on the octet boundary is
+// padding (TS 23.038 6.1.2.3.1), and seven zero spare bits read as '@'.
 TARVEX_EXTERN result<std::string> from_gsm7_packed(std::span<const std::uint8_t> octets,
                                                    unsigned fill_bits,
                                                    std::optional<std::size_t> septets = {},
@@ -216,7 +216,8 @@ struct event {
 // count cannot mix two messages). Memory is bounded by the limits: when a
 // part would go past one, the oldest open messages are released first. The
 // clock is the caller's: `now` on any monotonic scale, non-decreasing.
-// One reassembler is used by one thread at a time.
+// One reassembler is used by one thread at a time; a moved-from one is only
+// assigned to or destroyed.
 class TARVEX_EXTERN reassembler {
   public:
     struct limits {

@@ -82,7 +82,9 @@ std::size_t pack_septets(const std::uint8_t *septets, std::size_t n, unsigned fi
                          std::uint8_t *out);
 // Septets in `octets` octets after `fill` bits: `count` when the caller
 // knows it (from TP-UDL), else all that fit, less a last one that ends on
-// the octet boundary and is CR or 0x00 (padding, as packers leave it).
+// the octet boundary and is CR: the padding of seven spare bits. (Seven
+// zero bits read as '@': without the count they are text, as TS 23.038
+// has it.)
 // Writes them to `out`, one an octet, and returns how many; `out` has room
 // for (8 * octets) / 7. Septets past the octets are not invented: a `count`
 // above what the octets hold is cut to it.

@@ -184,7 +184,7 @@ std::size_t unpack_septets(const std::uint8_t *in, std::size_t octets, unsigned 
         acc >>= 7;
         bits -= 7;
     }
-    if (count == SIZE_MAX && w > 0 && bits_total % 7 == 0 && (out[w - 1] == cr || out[w - 1] == 0))
+    if (count == SIZE_MAX && w > 0 && bits_total % 7 == 0 && (out[w - 1] == cr))
         --w;
     return w;
 }

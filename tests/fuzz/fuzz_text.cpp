@@ -90,8 +90,8 @@ void encoders(std::string_view t, std::uint8_t sel)
     if (g && *from_gsm7(*g) != t)
         die("GSM 03.38 encode and decode differ");
     if (auto p = to_gsm7(t, true)) {
-        // A last CR or '@' on an octet boundary reads as padding without the
-        // septet count (see from_gsm7_packed).
+        // A wanted last CR on an octet boundary gets a second one (see
+        // from_gsm7_packed): the count reads the text back exactly.
         auto back = from_gsm7_packed(*p, 0, g->size());
         if (!back || *back != t)
             die("packed GSM 03.38 encode and decode differ");
@@ -141,7 +141,7 @@ void split_and_join(std::string_view t, std::uint8_t sel)
     auto back = decode(done[0].msg.data, dc);
     if (!back)
         die("a reassembled text does not decode", back.error().text());
-    if (!opt.replace && !(opt.packed && !t.empty() && (t.back() == '\r' || t.back() == '@')) &&
+    if (!opt.replace && !(opt.packed && !t.empty() && t.back() == '\r') &&
         *back != t)
         die("split and reassembled text differs", *back);
 

@@ -158,10 +158,12 @@ TEST(Gsm7, PaddingOfSevenSpareBits)
     ASSERT_TRUE(packed);
     EXPECT_EQ(hex(*packed), "31 D9 8C 56 B3 DD 1A");
     EXPECT_EQ(*from_gsm7(*packed, true), "1234567");
-    // Seven zero bits, as SMS packers leave them, are padding too...
-    EXPECT_EQ(*from_gsm7(unhex("31 D9 8C 56 B3 DD 00"), true), "1234567");
-    // ...unless the septet count says there is an eighth character.
-    EXPECT_EQ(*from_gsm7_packed(unhex("31 D9 8C 56 B3 DD 00"), 0, 8), "1234567@");
+    // Seven zero bits are an eighth character, '@', unless the septet count
+    // (TP-UDL, where the caller has it) says there are seven.
+    EXPECT_EQ(*from_gsm7(unhex("31 D9 8C 56 B3 DD 00"), true), "1234567@");
+    EXPECT_EQ(*from_gsm7_packed(unhex("31 D9 8C 56 B3 DD 00"), 0, 7), "1234567");
+    // With the count a padding CR is not read either.
+    EXPECT_EQ(*from_gsm7_packed(unhex("31 D9 8C 56 B3 DD 1A"), 0, 7), "1234567");
     // A wanted CR ending on the octet boundary gets a second CR (and one
     // zero bit), which the receiver shows as one line end.
     packed = to_gsm7("1234567\r", true);

@@ -217,14 +217,15 @@ TEST(Reassembler, BadUdhIsAnErrorThatChangesNothing)
 }
 
 // Packed GSM 03.38 parts: each part's septets start after its own fill bits,
-// so they are unpacked before they are joined.
+// so they are unpacked before they are joined. The first part's last septet,
+// '@' (0x00), ends on its octet boundary (1 + 153 * 7 bits = 134 octets): it
+// is text, not padding.
 TEST(Reassembler, PackedPartsAreJoinedAsSeptets)
 {
     split_options opt;
     opt.packed = true;
     opt.reference = 0x55;
-    std::string text(200, 'x');
-    text += "€";
+    std::string text = std::string(152, 'x') + "@" + std::string(47, 'y') + "€";
     auto parts = split(text, opt);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 2u);
