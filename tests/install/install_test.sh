@@ -3,11 +3,12 @@
 # an outside user meets it: the shared library's SONAME and exported symbols,
 # and a C consumer built (a) through pkg-config and (b) through the CMake
 # package, each run against the installed library.
-# Arguments: BUILD_DIR LIBDIR CMAKE CC GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS]
+# Arguments: BUILD_DIR LIBDIR CMAKE CC GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS [LDFLAGS]]
 set -euo pipefail
 
 build=$1 libdir=$2 cmake=$3 cc=$4 generator=$5 pkg_config=$6 nm=$7 objdump=$8
 cflags=${9:-}
+ldflags=${10:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-install.XXXXXX")
@@ -35,11 +36,21 @@ ptrerror tarvex_dumpBuf tarvex_dumpPdu tarvex_dumpPdu2 tarvex_errno tarvex_free
 tarvex_malloc tarvex_pack tarvex_pack2 tarvex_realloc tarvex_set_memory_functions
 tarvex_strerror tarvex_unpack tarvex_unpack2"
 printf '%s\n' $expected_exports | LC_ALL=C sort >"$work/exports.want"
-# AddressSanitizer adds an __odr_asan.<name> marker beside each exported global.
-"$nm" -D --defined-only "$lib/libtarvex.so.1" | awk '$NF !~ /^__odr_asan\./ { print $NF }' |
+# AddressSanitizer adds an __odr_asan.<name> marker beside each exported
+# global, and clang's UBSan the type data (_ZTI, _ZTS) of its function checks.
+sanitizer_marks='^__odr_asan\.'
+[ -n "$cflags" ] && sanitizer_marks='^(__odr_asan\.|_ZT[SI])'
+"$nm" -D --defined-only "$lib/libtarvex.so.1" | awk -v m="$sanitizer_marks" '$NF !~ m { print $NF }' |
   LC_ALL=C sort >"$work/exports.got"
 diff -u "$work/exports.want" "$work/exports.got" >"$work/exports.diff" ||
   { cat "$work/exports.diff"; fail "the exported symbols differ from the documented API (- missing, + extra)"; }
+
+# The round-trip programs are test programs: never in bin/.
+if ls "$prefix"/bin/*_rt >/dev/null 2>&1; then
+  fail "round-trip programs installed in $prefix/bin"
+fi
+[ -x "$prefix/libexec/tarvex/submit_sm_rt" ] || fail "no submit_sm_rt in $prefix/libexec/tarvex"
+"$prefix/libexec/tarvex/submit_sm_rt" >/dev/null || fail "the installed submit_sm_rt does not run"
 
 # Only the public headers are installed, never the codec's own.
 if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
@@ -57,13 +68,13 @@ pc_flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" --cflags --libs tarvex
   fail "pkg-config does not find tarvex in $lib/pkgconfig"
 # shellcheck disable=SC2086 # flag lists are split on purpose
 "$cc" -std=c11 -Wall -Wextra -Werror $cflags "$here/consumer.c" -o "$work/consumer_pc" \
-  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the consumer failed"
+  $pc_flags $ldflags -Wl,-rpath,"$lib" || fail "the pkg-config build of the consumer failed"
 uses_installed "$work/consumer_pc"
 "$work/consumer_pc" || fail "the pkg-config consumer failed"
 
 # (b) find_package(tarvex) and tarvex::tarvex
 "$cmake" -S "$here/consumer" -B "$work/cmake-build" -G "$generator" \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror $cflags" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror $cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "the CMake consumer does not configure"; }
 "$cmake" --build "$work/cmake-build" >"$work/build.log" 2>&1 ||

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "record_util.h"
+#include "test_name.h"
 #include "rt_records.h"
 
 namespace unit {
@@ -236,11 +237,7 @@ TEST_P(MalformedPdu, FailsWithItsErrorNumber)
 
 std::string case_name(const testing::TestParamInfo<Malformed> &i)
 {
-    std::string s = i.param.what;
-    for (char &c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return s;
+    return testutil::test_name(i.param.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneChange, MalformedPdu, testing::ValuesIn(cases()), case_name);

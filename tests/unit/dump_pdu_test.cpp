@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "record_util.h"
+#include "test_name.h"
 #include "rt_records.h"
 
 namespace unit {
@@ -180,12 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyLine{"alert_notification", "esme_addr_npi", "ISDN"},
                     KeyLine{"generic_nack", "command_id", "generic_nack"}),
     [](const testing::TestParamInfo<KeyLine> &i) {
-        std::string s = std::string(i.param.shape) + "_" + i.param.field + "_" +
-                        std::to_string(i.index);
-        for (char &c : s)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return s;
+        return testutil::test_name(std::string(i.param.shape) + "_" + i.param.field + "_" +
+                                   std::to_string(i.index));
     });
 
 // A code that the standard does not name still shows its number.

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "record_util.h"
+#include "test_name.h"
 #include "rt_records.h"
 
 namespace unit {
@@ -161,11 +162,7 @@ TEST_P(BadRecordPack, FailsWithItsErrorNumber)
 
 INSTANTIATE_TEST_SUITE_P(OneChange, BadRecordPack, testing::ValuesIn(bad_records()),
                          [](const testing::TestParamInfo<BadRecord> &i) {
-                             std::string s = i.param.what;
-                             for (char &ch : s)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return s;
+                             return testutil::test_name(i.param.what);
                          });
 
 // tarvex_pack2 encodes the type that command_id names: the bind_transceiver

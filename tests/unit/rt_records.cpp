@@ -4,39 +4,14 @@
 
 namespace unit {
 
-const uint8_t message_text[20] = {'Z', 'a', 'r', 'n', 'o', 'f', ' ', 'Q', 'u', 'i',
-                                  'l', 'b', 'e', ' ', 'T', 'e', 'v', 'r', 'i', 'n'};
-
 namespace {
 
-void add_tlv16(tlv_t *&head, uint16_t tag, uint16_t length, uint16_t v)
+// A cleared node for the list helpers of the round-trip programs.
+tlv_t &scratch_tlv()
 {
-    tlv_t n;
-    std::memset(&n, 0, sizeof n);
-    n.tag = tag;
-    n.length = length;
-    n.value.val16 = v;
-    build_tlv(&head, &n);
-}
-
-void add_tlv8(tlv_t *&head, uint16_t tag, uint8_t v)
-{
-    tlv_t n;
-    std::memset(&n, 0, sizeof n);
-    n.tag = tag;
-    n.length = 1;
-    n.value.val08 = v;
-    build_tlv(&head, &n);
-}
-
-void add_tlv_message(tlv_t *&head, uint16_t tag)
-{
-    tlv_t n;
-    std::memset(&n, 0, sizeof n);
-    n.tag = tag;
-    n.length = sizeof message_text;
-    std::memcpy(n.value.octet, message_text, sizeof message_text);
-    build_tlv(&head, &n);
+    static thread_local tlv_t t;
+    std::memset(&t, 0, sizeof t);
+    return t;
 }
 
 void fill_generic_nack(Rec &r)
@@ -66,9 +41,7 @@ void fill_bind_receiver_resp(Rec &r)
     b.command_id = BIND_RECEIVER_RESP;
     b.sequence_number = 1;
     set_text(b.system_id, "123456789012345");
-    // sc_interface_version through the 16-bit member with length 1: the
-    // codec takes the 1-octet value from val08, the first octet.
-    add_tlv16(b.tlv, 0x0210, 1, 0x0034);
+    append_interface_version(&b.tlv, scratch_tlv());
 }
 
 void fill_submit_sm(Rec &r)
@@ -83,10 +56,8 @@ void fill_submit_sm(Rec &r)
     b.dest_addr_ton = 2;
     b.dest_addr_npi = 0;
     set_text(b.destination_addr, "1121312309000");
-    b.sm_length = sizeof message_text;
-    std::memcpy(b.short_message, message_text, sizeof message_text);
-    add_tlv16(b.tlv, 0x0204, 2, 36);
-    add_tlv_message(b.tlv, 0x0424);
+    set_short_message(b);
+    append_message_tlvs(&b.tlv, scratch_tlv());
 }
 
 void fill_submit_multi(Rec &r)
@@ -114,10 +85,8 @@ void fill_submit_multi(Rec &r)
     b.source_addr_ton = 2;
     b.source_addr_npi = 1;
     set_text(b.source_addr, "09000011111");
-    b.sm_length = sizeof message_text;
-    std::memcpy(b.short_message, message_text, sizeof message_text);
-    add_tlv16(b.tlv, 0x0204, 2, 36);
-    add_tlv_message(b.tlv, 0x0424);
+    set_short_message(b);
+    append_message_tlvs(&b.tlv, scratch_tlv());
 }
 
 void fill_submit_multi_resp(Rec &r)
@@ -155,11 +124,9 @@ void fill_deliver_sm(Rec &r)
     b.dest_addr_ton = 2;
     b.dest_addr_npi = 1;
     set_text(b.destination_addr, "0900001111");
-    b.sm_length = sizeof message_text;
-    std::memcpy(b.short_message, message_text, sizeof message_text);
-    add_tlv16(b.tlv, 0x0204, 2, 36);
-    add_tlv_message(b.tlv, 0x0424);
-    add_tlv_message(b.tlv, 0x1501); // SMSC vendor range: travels as octets
+    set_short_message(b);
+    append_message_tlvs(&b.tlv, scratch_tlv());
+    append_tlv_message(&b.tlv, scratch_tlv(), TAG_VENDOR_1501); // travels as octets
 }
 
 void fill_data_sm(Rec &r)
@@ -174,8 +141,7 @@ void fill_data_sm(Rec &r)
     b.dest_addr_ton = 2;
     b.dest_addr_npi = 1;
     set_text(b.destination_addr, "0900001111");
-    add_tlv16(b.tlv, 0x0204, 2, 36);
-    add_tlv_message(b.tlv, 0x0424);
+    append_message_tlvs(&b.tlv, scratch_tlv());
 }
 
 void fill_query_sm_resp(Rec &r)
@@ -198,8 +164,7 @@ void fill_replace_sm(Rec &r)
     b.source_addr_ton = 2;
     b.source_addr_npi = 1;
     set_text(b.source_addr, "0900001111");
-    b.sm_length = sizeof message_text;
-    std::memcpy(b.short_message, message_text, sizeof message_text);
+    set_short_message(b);
 }
 
 void fill_alert_notification(Rec &r)
@@ -213,7 +178,7 @@ void fill_alert_notification(Rec &r)
     b.esme_addr_ton = 2;
     b.esme_addr_npi = 1;
     set_text(b.esme_addr, "0900001111");
-    add_tlv8(b.tlv, 0x0422, 36);
+    append_tlv_val08(&b.tlv, scratch_tlv(), TAG_MS_AVAILABILITY_STATUS, 36);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "record_util.h"
+#include "rt_fill.h"
 
 namespace unit {
 
@@ -21,9 +22,6 @@ struct Shape {
 const std::vector<Shape> &shapes();
 inline void PrintTo(const Shape &s, std::ostream *os) { *os << s.name; }
 const Shape &shape(const char *name);
-
-// "Zarnof Quilbe Tevrin": the 20-octet message of the round-trip programs.
-extern const uint8_t message_text[20];
 
 } // namespace unit
 

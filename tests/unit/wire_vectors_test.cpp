@@ -81,7 +81,7 @@ TEST(ShapeVectorValues, DecodedListsHoldTheirValuesInTheRightMembers)
     const tlv_t *t = multi.u.submit_multi.tlv;
     ASSERT_EQ(count_nodes(t), 2);
     EXPECT_EQ(t->value.val16, 36);
-    EXPECT_EQ(0, std::memcmp(t->next->value.octet, message_text, sizeof message_text));
+    EXPECT_EQ(0, std::memcmp(t->next->value.octet, message_text, message_length));
 
     Rec resp;
     TailCopy r(rt_vector("submit_multi_resp"));
