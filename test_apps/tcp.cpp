@@ -93,10 +93,10 @@ int do_tcp_connect(xmlNodePtr p, int *s)
 
 int timeout_attr(xmlNodePtr p)
 {
-    int seconds = attr_int(p, "timeout");
+    long seconds = attr_long(p, "timeout");
     if (seconds < 1)
         return default_timeout_s;
-    return seconds < max_timeout_s ? seconds : max_timeout_s;
+    return seconds < max_timeout_s ? static_cast<int>(seconds) : max_timeout_s;
 }
 
 int do_tcp_close(int sock_tcp)
