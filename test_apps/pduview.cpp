@@ -79,25 +79,22 @@ int show_pdu(const uint8_t *pdu, int len)
     memcpy(head, pdu, len < 8 ? static_cast<size_t>(len) : sizeof head);
     uint32_t cmd_id = load_be32(head + 4);
 
-    // One case per PDU of the library: decode into a zeroed record of that
-    // type, then free the lists that decoding created, also after a failure.
+    // Any PDU of the library decodes into a zeroed record, which has room
+    // for any type; then the lists that decoding created are freed, also
+    // after a failure.
     switch (cmd_id) {
-#define TVX_PDU(name, constant, id)                                                               \
-    case constant: {                                                                              \
-        name##_t record;                                                                          \
-        memset(&record, 0, sizeof record);                                                        \
-        int rc = work(constant, &record, pdu, len);
-#define TVX_TLVS(field) destroy_tlv(record.field);
-#define TVX_DADS(field, count) destroy_dad(record.field);
-#define TVX_UDADS(field, count) destroy_udad(record.field);
-#define TVX_PDU_END(name)                                                                         \
-    return rc;                                                                                    \
-    }
+#define TVX_PDU(name, constant, id) case constant:
 #include "def_frame/pdus.def"
+        break;
     default:
         printf("Invalid SMPP PDU [%08X].\n", cmd_id);
         return -1;
     }
+    tarvex_any_record record;
+    memset(&record, 0, sizeof record);
+    int rc = work(cmd_id, &record, pdu, len);
+    tarvex_destroy_lists(cmd_id, &record);
+    return rc;
 }
 
 /* The input holds one capture, shown as it is, when it is not a stream of

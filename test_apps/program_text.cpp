@@ -1,6 +1,7 @@
 #include "program_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "tarvex_structs.h"
 
@@ -26,6 +27,34 @@ const char *pdu_name(uint32_t command_id)
     static char unknown[sizeof "PDU 0x00000000"];
     std::snprintf(unknown, sizeof unknown, "PDU 0x%08X", command_id);
     return unknown;
+}
+
+bool pdu_has_tlv_list(uint32_t command_id)
+{
+    switch (command_id) {
+#define TVX_PDU(name, constant, id)                                                                \
+    case constant: {                                                                               \
+        bool list = false;
+#define TVX_TLVS(field) list = true;
+#define TVX_PDU_END(name)                                                                          \
+    return list;                                                                                   \
+    }
+#include "def_frame/pdus.def"
+    default:
+        return false;
+    }
+}
+
+void print_lines_from(const char *text, const char *prefix)
+{
+    size_t n = std::strlen(prefix);
+    for (const char *line = text; *line;) {
+        const char *end = std::strchr(line, '\n');
+        size_t len = end ? static_cast<size_t>(end - line) : std::strlen(line);
+        if (std::strncmp(line, prefix, n) == 0)
+            printf("%.*s\n", static_cast<int>(len), line);
+        line += len + (end ? 1 : 0);
+    }
 }
 
 namespace {

@@ -18,6 +18,13 @@ int codec_failed(const char *call, const char *sep = "\n");
 // an identifier that is none of the 27.
 const char *pdu_name(uint32_t command_id);
 
+// Whether the record of the PDU `command_id` has a list for optional
+// parameters (false for one that is none of the 27).
+bool pdu_has_tlv_list(uint32_t command_id);
+
+// Prints the lines of `text` that begin with `prefix`.
+void print_lines_from(const char *text, const char *prefix);
+
 // A dump text that always holds the whole dump: the library's calls write
 // into a fixed buffer and shorten or fail when it is too small, so the text
 // is sized to what it shows before the call.

@@ -7,6 +7,7 @@
 #include "exchange_io.h"
 #include "program_text.h"
 #include "smpp.h"
+#include "tarvex_params.h"
 #include "tarvex_structs.h"
 #include "wire_be32.h"
 
@@ -64,6 +65,32 @@ int read_pdu(int sock, const deadline &until, uint32_t expected_id, uint32_t seq
     return 0;
 }
 
+// The decoder's status text of a received PDU, when there is one (it names
+// the optional parameters that the record has no list for, checked and
+// skipped), and those parameters themselves, one a line as record texts
+// show list entries.
+void show_skipped_tlvs(const char *status)
+{
+    if (status[0] != '\0')
+        printf("%s\n", status);
+    uint32_t id = load_be32(local_buffer + 4);
+    if (pdu_has_tlv_list(id))
+        return;
+    tlv_t *list = nullptr;
+    if (tarvex_unpack_tlvs(local_buffer, local_buffer_len, &list) == 0 && list) {
+        // The library's text of list entries is that of a record's list:
+        // a bind_transmitter_resp lends its list to hold them.
+        bind_transmitter_resp_t holder;
+        std::memset(&holder, 0, sizeof holder);
+        holder.command_id = BIND_TRANSMITTER_RESP;
+        holder.tlv = list;
+        dump_text text;
+        if (text.record(0, &holder) == 0)
+            print_lines_from(text.c_str(), "tlv[");
+    }
+    destroy_tlv(list);
+}
+
 // Decodes local_buffer into `record` and prints it as "RECEIVE PDU".
 int unpack_and_print(void *record)
 {
@@ -99,12 +126,6 @@ int answer_enquire_link(int sock)
 }
 
 } // namespace
-
-void show_skipped_tlvs(const char *status)
-{
-    if (status[0] != '\0')
-        printf("%s\n", status);
-}
 
 int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t sequence)
 {

@@ -57,9 +57,5 @@ int hex2bin(char *hex, unsigned char *bin);
 int pack_and_send(int sock, void *request, void *shown);
 int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t sequence);
 
-// Prints the decoder's status text `status` of a received PDU, when there
-// is one: it names the optional parameters that the record has no list
-// for, which were checked and skipped.
-void show_skipped_tlvs(const char *status);
 
 #endif

@@ -44,6 +44,13 @@ inline uint32_t record_command_id(const void *rec)
                 sizeof id);
     return id;
 }
+inline uint32_t record_command_status(const void *rec)
+{
+    uint32_t status;
+    std::memcpy(&status, static_cast<const char *>(rec) + offsetof(header_t, command_status),
+                sizeof status);
+    return status;
+}
 
 // The value union of a submit_multi destination; defined below, after the
 // visit of the SME address that it calls.

@@ -276,12 +276,15 @@ std::vector<FaultCase> fault_cases()
           "tlv[29]                 tag 0x141D (5149) vendor-specific, length 0x0001 (1), "
           "value 1E\n"}},
         // Optional parameters that the response's record has no list for
-        // are named in the trace.
+        // are named in the trace, and shown as a list's entries are.
         {"SubmitResponseWithTlv", sub, one, {{1, reply(submit_resp_with_tlv())}}, {},
          {bind1, submit2, unbind3},
          {"message_id              \"1\"\n"
           "tarvex_unpack2: submit_sm_resp has no optional parameter list: skipped 1 TLV: "
-          "0x1400\n"}},
+          "0x1400 (tarvex_unpack_tlvs decodes them)\n"
+          "tlv[0]                  tag 0x1400 (5120) vendor-specific, length 0x0001 (1), "
+          "value 07\n"
+          "-----------------------------------------------------------\nSENDING PDU \n"}},
         // Refused submissions and unbind.
         {"SmsubmitRefused", sub, one, {{1, reply(header(0x10, 0x80000004, 0x45, 2))}},
          {"Error in send(SUBMIT_SM)[80000004:00000045]", "Error in smpp send message."},

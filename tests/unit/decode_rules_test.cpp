@@ -75,6 +75,71 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string("unknown");
     });
 
+struct ErrorEncoding {
+    uint32_t id;
+    const char *wire; // hand-worked
+};
+void PrintTo(const ErrorEncoding &e, std::ostream *os) { *os << "command_id " << e.id; }
+
+class ErrorResponseEncoding : public testing::TestWithParam<ErrorEncoding> {};
+
+// SMPP v3.4 leaves out the body of a bind response and of a submit_sm_resp
+// whose command_status is not 0: their records encode to the header alone,
+// whatever the body and list hold. Other responses keep their bodies.
+TEST_P(ErrorResponseEncoding, IsTheHeaderAloneForBindAndSubmitResponses)
+{
+    const ErrorEncoding &e = GetParam();
+    Rec r(e.id);
+    r.u.generic_nack.command_id = e.id;
+    r.u.generic_nack.command_status = 0x45;
+    r.u.generic_nack.sequence_number = 7;
+    // message_id or system_id: the first field of each of these bodies
+    set_text(r.u.submit_sm_resp.message_id, "M1");
+    if (e.id != SUBMIT_SM_RESP && e.id != DATA_SM_RESP) {
+        tlv_t t{};
+        t.tag = 0x0210; // sc_interface_version
+        t.length = 1;
+        t.value.val08 = 0x34;
+        ASSERT_EQ(build_tlv(&r.u.bind_transmitter_resp.tlv, &t), 0);
+    }
+    uint8_t buf[64];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(e.id, buf, sizeof buf, &len, r.ptr()), 0) << tarvex_strerror;
+    EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)), e.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, ErrorResponseEncoding,
+    testing::Values(
+        // command_length 16, command_id, command_status 0x45, sequence_number 7
+        ErrorEncoding{BIND_TRANSMITTER_RESP, "00 00 00 10 80 00 00 02 00 00 00 45 00 00 00 07"},
+        ErrorEncoding{BIND_RECEIVER_RESP, "00 00 00 10 80 00 00 01 00 00 00 45 00 00 00 07"},
+        ErrorEncoding{BIND_TRANSCEIVER_RESP, "00 00 00 10 80 00 00 09 00 00 00 45 00 00 00 07"},
+        ErrorEncoding{SUBMIT_SM_RESP, "00 00 00 10 80 00 00 04 00 00 00 45 00 00 00 07"},
+        // command_length 19 and the body: message_id "M1\0"
+        ErrorEncoding{DATA_SM_RESP,
+                      "00 00 00 13 80 00 01 03 00 00 00 45 00 00 00 07 4D 31 00"}),
+    [](const testing::TestParamInfo<ErrorEncoding> &i) {
+        for (auto &p : all_pdus())
+            if (p.id == i.param.id)
+                return std::string(p.name);
+        return std::string("unknown");
+    });
+
+// With command_status 0 the body goes out.
+TEST(ErrorResponseEncoding, BodyGoesOutOnSuccess)
+{
+    Rec r(SUBMIT_SM_RESP);
+    r.u.submit_sm_resp.command_id = SUBMIT_SM_RESP;
+    r.u.submit_sm_resp.sequence_number = 7;
+    set_text(r.u.submit_sm_resp.message_id, "M1");
+    uint8_t buf[64];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(SUBMIT_SM_RESP, buf, sizeof buf, &len, r.ptr()), 0);
+    EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)),
+              "00 00 00 13 80 00 00 04 00 00 00 00 00 00 00 07 4D 31 00");
+}
+
 // The rule is for responses only: a request with a status still needs its body.
 TEST(HeaderOnlyErrorRequest, NeedsItsBody)
 {
@@ -114,9 +179,7 @@ TEST_P(TlvsAfterBody, AreSkippedAndNamed)
 {
     const Skipped &s = GetParam();
     const Bytes &plain = rt_vector(s.base);
-    Bytes wire = plain;
-    wire.insert(wire.end(), s.tlvs.begin(), s.tlvs.end());
-    fix_length(wire);
+    Bytes wire = vector_with(s.base, s.tlvs);
     uint32_t id = pdu_id(s.base);
 
     TailCopy in(wire);
@@ -211,6 +274,86 @@ TEST(BuildList, AppendsCopiesInOrder)
     EXPECT_EQ(destroy_dad(nullptr), 0);
     EXPECT_EQ(destroy_udad(nullptr), 0);
 }
+
+} // namespace
+} // namespace unit
+
+namespace unit {
+namespace {
+
+struct KeptAsOctets {
+    const char *what;
+    const char *base;  // vector section the TLV is appended to
+    Bytes tlv;         // tag, length, value
+    int index;         // of the node in the record's list
+    const char *text;  // the whole status text after the decode
+};
+void PrintTo(const KeptAsOctets &k, std::ostream *os) { *os << k.what; }
+
+class IntegerOfUnusualLength : public testing::TestWithParam<KeptAsOctets> {};
+
+// A standard integer parameter whose length is not 1, 2 or 4 (receipts with
+// an empty message_state are seen in the field) decodes: its octets are kept
+// as they came, the status text warns, and encoding writes them back.
+TEST_P(IntegerOfUnusualLength, IsKeptAsOctetsAndEncodedBack)
+{
+    const KeptAsOctets &k = GetParam();
+    Bytes wire = vector_with(k.base, k.tlv);
+    uint32_t id = pdu_id(k.base);
+    TailCopy in(wire);
+    Rec r;
+    ASSERT_EQ(tarvex_unpack(id, r.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    EXPECT_EQ(tarvex_errno, 0);
+    EXPECT_STREQ(tarvex_strerror, k.text);
+
+    tlv_t *list = nullptr;
+    tarvex::with_record(id, r.ptr(), [&](auto &rec) {
+        if constexpr (requires { rec.tlv; })
+            list = rec.tlv;
+        return true;
+    });
+    if (list) {
+        const tlv_t *t = list;
+        for (int i = 0; i < k.index && t; ++i)
+            t = t->next;
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->tag, k.tlv[0] << 8 | k.tlv[1]);
+        ASSERT_EQ(t->length, k.tlv.size() - 4);
+        EXPECT_EQ(testutil::to_hex(Bytes(t->value.octet, t->value.octet + t->length)),
+                  testutil::to_hex(Bytes(k.tlv.begin() + 4, k.tlv.end())));
+
+        uint8_t buf[512];
+        int len = 0;
+        ASSERT_EQ(tarvex_pack(id, buf, sizeof buf, &len, r.ptr()), 0) << tarvex_strerror;
+        EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)), testutil::to_hex(wire));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tlvs, IntegerOfUnusualLength,
+    testing::Values(
+        // message_state (0x0427), length 0, after the 130 octets of the deliver_sm
+        KeptAsOctets{"message_state_of_length_0", "deliver_sm", {0x04, 0x27, 0x00, 0x00}, 3,
+                     "tarvex_unpack: deliver_sm.tlv[3] at octet 130: tag 0x0427 message_state: "
+                     "length 0, kept as octets"},
+        // message_state, length 3: 00 00 02
+        KeptAsOctets{"message_state_of_length_3", "deliver_sm",
+                     {0x04, 0x27, 0x00, 0x03, 0x00, 0x00, 0x02}, 3,
+                     "tarvex_unpack: deliver_sm.tlv[3] at octet 130: tag 0x0427 message_state: "
+                     "length 3, kept as octets"},
+        // qos_time_to_live (0x0017), length 8, after the 79 octets of the data_sm
+        KeptAsOctets{"qos_time_to_live_of_length_8", "data_sm",
+                     {0x00, 0x17, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0x0E, 0x10}, 2,
+                     "tarvex_unpack: data_sm.tlv[2] at octet 79: tag 0x0017 qos_time_to_live: "
+                     "length 8, kept as octets"},
+        // After a body without a list: the warning, then the skipped one.
+        KeptAsOctets{"message_state_of_length_0_skipped", "data_sm_resp",
+                     {0x04, 0x27, 0x00, 0x00}, 0,
+                     "tarvex_unpack: data_sm_resp.tlv[0] at octet 28: tag 0x0427 message_state: "
+                     "length 0, kept as octets\n"
+                     "tarvex_unpack: data_sm_resp has no optional parameter list: skipped 1 TLV: "
+                     "0x0427 (tarvex_unpack_tlvs decodes them)"}),
+    [](const testing::TestParamInfo<KeptAsOctets> &i) { return std::string(i.param.what); });
 
 } // namespace
 } // namespace unit

@@ -11,33 +11,6 @@ std::string hex(const uint8_t *p, size_t n)
     return testutil::to_hex(Bytes(p, p + n));
 }
 
-// Frees the lists of a record; the other fields are left alone.
-struct ListFreer {
-    template <class T> bool u8(const char *, T &, tarvex::Kind) { return true; }
-    template <class T> bool u16(const char *, T &, tarvex::Kind) { return true; }
-    template <class T> bool u32(const char *, T &, tarvex::Kind) { return true; }
-    bool cstr(const char *, uint8_t *, size_t) { return true; }
-    bool ostr(const char *, uint8_t *, size_t, uint8_t) { return true; }
-    bool tlvs(const char *, tlv_t *&head)
-    {
-        destroy_tlv(head);
-        head = nullptr;
-        return true;
-    }
-    bool dads(const char *, dad_t *&head, uint8_t)
-    {
-        destroy_dad(head);
-        head = nullptr;
-        return true;
-    }
-    bool udads(const char *, udad_t *&head, uint8_t)
-    {
-        destroy_udad(head);
-        head = nullptr;
-        return true;
-    }
-};
-
 struct FieldLister {
     std::vector<std::string> out;
     std::string prefix;
@@ -66,7 +39,7 @@ struct FieldLister {
         add(f, "\"" + std::string(s, s + n) + "\"" + (n == width ? " (no NUL)" : ""));
         return true;
     }
-    bool ostr(const char *f, const uint8_t *s, size_t width, uint8_t len)
+    bool ostr(const char *f, const uint8_t *s, size_t width, const char *, unsigned len)
     {
         add(f, hex(s, len < width ? len : width));
         return true;
@@ -98,20 +71,15 @@ struct FieldLister {
         return true;
     }
     bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
-    bool dads(const char *f, dad_t *head, uint8_t) { return nodes(f, head); }
-    bool udads(const char *f, udad_t *head, uint8_t) { return nodes(f, head); }
+    bool dads(const char *f, dad_t *head, const char *, unsigned) { return nodes(f, head); }
+    bool udads(const char *f, udad_t *head, const char *, unsigned) { return nodes(f, head); }
 };
 
 } // namespace
 
 uint32_t Rec::command_id() const { return tarvex::record_command_id(&u); }
 
-void Rec::free_lists()
-{
-    ListFreer f;
-    tarvex::with_record(type ? type : command_id(), &u,
-                        [&](auto &r) { return tarvex::visit(r, f); });
-}
+void Rec::free_lists() { tarvex_destroy_lists(type ? type : command_id(), &u); }
 
 const std::vector<PduInfo> &all_pdus()
 {
@@ -178,6 +146,14 @@ void fix_length(Bytes &b)
 {
     if (b.size() >= 4)
         put32(b, 0, static_cast<uint32_t>(b.size()));
+}
+
+Bytes vector_with(const std::string &base, const Bytes &more)
+{
+    Bytes b = rt_vector(base);
+    b.insert(b.end(), more.begin(), more.end());
+    fix_length(b);
+    return b;
 }
 
 } // namespace unit

@@ -21,17 +21,11 @@ namespace unit {
 
 using testutil::Bytes;
 
-// Room for a record of any of the 27 types.
-union AnyRecord {
-#define TVX_PDU(name, constant, id) name##_t name;
-#include "def_frame/pdus.def"
-};
-
 // A record cleared to zero over its whole size, whose lists are destroyed
 // with it, also after a failed decode. The lists are found through `type`,
 // or through the record's command_id when `type` is 0.
 struct Rec {
-    AnyRecord u;
+    tarvex_any_record u;
     uint32_t type;
 
     explicit Rec(uint32_t type_ = 0) : type(type_) { std::memset(&u, 0, sizeof u); }
@@ -104,6 +98,8 @@ template <class Node> int count_nodes(const Node *head)
 void put32(Bytes &b, size_t off, uint32_t v);
 // Sets command_length to the size of the bytes.
 void fix_length(Bytes &b);
+// The vector section `base` with `more` after it, command_length fixed.
+Bytes vector_with(const std::string &base, const Bytes &more);
 
 } // namespace unit
 
