@@ -152,6 +152,10 @@ int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t seq
         if (id == ENQUIRE_LINK) {
             if (answer_enquire_link(sock) != 0)
                 return -1;
+            // An SMSC that sends nothing but enquire_link, as fast as they
+            // are answered, would otherwise keep the wait from ending.
+            if (until.left_ms() == 0)
+                return timed_out(expected_id, sequence, 0, 0);
             continue;
         }
         if (id != expected_id && id != GENERIC_NACK) {

@@ -6,6 +6,7 @@
 // when the session failed; each wait lasts the configured timeout (1 s
 // here).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,7 +21,9 @@
 #include "checks.h"
 #include "exchange_io.h"
 #include "fake_smsc.h"
+#include "smpp.h"
 #include "support.h"
+#include "tarvex_structs.h"
 
 namespace {
 
@@ -438,6 +441,44 @@ TEST(ConnectFault, ConnectionNeverAnsweredTimesOut)
     for (int fd : fillers)
         close(fd);
     close(listener);
+}
+
+// enquire_links that are there already when the wait has ended do not keep
+// it going: with the time used up, the first one is answered and the wait
+// ends, however many follow.
+TEST(ExchangeIo, EnquireLinksDoNotHoldAWaitPastItsEnd)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    int client = pair[0], smsc = pair[1];
+    ASSERT_EQ(fcntl(client, F_SETFL, O_NONBLOCK), 0);
+    for (uint32_t seq = 1; seq <= 100; ++seq) {
+        Bytes el = header(0x10, 0x00000015, 0, 1000 + seq);
+        ASSERT_EQ(write(smsc, el.data(), el.size()), 16);
+    }
+    const int saved = session_timeout_s;
+    session_timeout_s = 0;
+    session_timed_out = false;
+    bind_transmitter_resp_t resp;
+    std::memset(&resp, 0, sizeof resp);
+    testing::internal::CaptureStdout();
+    int rc = recv_and_unpack(client, &resp, 0x80000002, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    session_timeout_s = saved;
+
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(session_timed_out);
+    session_timed_out = false;
+    EXPECT_EQ(failure_lines(out), std::vector<std::string>{
+                                      "Error in recv(): no bind_transmitter_resp (sequence_number "
+                                      "1) within 0 s"});
+    // One enquire_link_resp, for the first.
+    uint8_t got[64];
+    ASSERT_EQ(fcntl(smsc, F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(read(smsc, got, sizeof got), 16);
+    EXPECT_EQ(hex_of(Bytes(got, got + 16)), hex_of(header(0x10, 0x80000015, 0, 1001)));
+    close(client);
+    close(smsc);
 }
 
 // A send that the peer does not take: the socket's buffers fill and the
