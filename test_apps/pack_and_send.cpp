@@ -8,6 +8,16 @@
 #include "tarvex_structs.h"
 #include "wire_be32.h"
 
+void print_traced(const char *heading, int rc, const dump_text &text, const char *call)
+{
+    if (rc == 0) {
+        printf("%s \n%s\n", heading, text.c_str());
+    } else {
+        printf("%s \n", heading);
+        codec_failed(call);
+    }
+}
+
 int pack_and_send(int sock, void *request, void *shown)
 {
     // The bytes whose dump is printed: the request's own, or those of the
@@ -36,16 +46,9 @@ int pack_and_send(int sock, void *request, void *shown)
         dumped = shown_bytes;
     }
 
-    ret = text.record(0, shown);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpPdu");
     puts(trace_separator);
-    printf("SENDING PDU \n%s\n", text.c_str());
-
-    ret = text.bytes(dumped, local_buffer_len);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpBuf");
-    printf("SENDING BUFFER \n%s\n", text.c_str());
+    print_traced("SENDING PDU", text.record(0, shown), text, "tarvex_dumpPdu");
+    print_traced("SENDING BUFFER", text.bytes(dumped, local_buffer_len), text, "tarvex_dumpBuf");
 
     int sent = 0;
     io_result r = send_all(sock, local_buffer, local_buffer_len, deadline(session_timeout_s), &sent);

@@ -102,10 +102,7 @@ int unpack_and_print(void *record)
     std::memcpy(status, tarvex_strerror, sizeof status);
 
     dump_text text;
-    ret = text.record(0, record);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpPdu");
-    printf("RECEIVE PDU \n%s\n", text.c_str());
+    print_traced("RECEIVE PDU", text.record(0, record), text, "tarvex_dumpPdu");
     show_skipped_tlvs(status);
     return 0;
 }
@@ -137,11 +134,9 @@ int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t seq
             return -1;
 
         dump_text text;
-        ret = text.bytes(local_buffer, local_buffer_len);
-        if (ret != 0)
-            return codec_failed("tarvex_dumpBuf");
+        int rc = text.bytes(local_buffer, local_buffer_len);
         puts(trace_separator);
-        printf("RECEIVE BUFFER \n%s\n", text.c_str());
+        print_traced("RECEIVE BUFFER", rc, text, "tarvex_dumpBuf");
 
         // Only the awaited response is decoded into its record, or a
         // generic_nack, with which an SMSC answers a request it cannot take:

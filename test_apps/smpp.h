@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "hex_text.h" // unhex
+#include "hex_text.h"     // unhex
+#include "program_text.h" // dump_text
 
 // The encoded request until it is sent, then the received PDU.
 extern uint8_t local_buffer[1024];
@@ -55,6 +56,10 @@ int hex2bin(char *hex, unsigned char *bin);
 // wait goes on. Both return 0, or -1 after printing one message; the whole
 // wait, and each send, lasts at most session_timeout_s seconds.
 int pack_and_send(int sock, void *request, void *shown);
+// The record texts and hex dumps of the trace never decide the session:
+// each is printed under its `heading` ("SENDING PDU"), or, when the library
+// call `call` could not make it (result `rc`), its "Error in" line instead.
+void print_traced(const char *heading, int rc, const dump_text &text, const char *call);
 int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t sequence);
 
 
