@@ -23,7 +23,7 @@ std::string json_string(const std::string &s)
 void print_frame_note(bool json, int number, const pdu_frame &f, const std::string &text)
 {
     if (json)
-        printf("{\"pdu\": %d, \"offset\": %zu, \"error\": %s}\n", number, f.offset,
+        printf("{\"number\":%d,\"offset\":%zu,\"error\":%s}\n", number, f.offset,
                json_string(text).c_str());
     else
         printf("=== PDU %d at octet %zu: %s\n", number, f.offset, text.c_str());
@@ -32,6 +32,6 @@ void print_frame_note(bool json, int number, const pdu_frame &f, const std::stri
 int print_pdu_json(const uint8_t *, int)
 {
     // The canonical JSON of a PDU comes from the C++ interface's to_json.
-    printf("{\"error\": %s}\n", json_string("JSON output is not available in this build").c_str());
+    printf("{\"error\":%s}\n", json_string("JSON output is not available in this build").c_str());
     return -1;
 }

@@ -15,7 +15,7 @@ int print_pdu_json(const uint8_t *pdu, int len);
 
 // Prints a note about the `number`th PDU of a stream, framed as `f` (cut
 // off, or a command_length that cannot be): a line of text, or with `json`
-// an object {"pdu": number, "offset": ..., "error": text}.
+// an object {"number":n,"offset":o,"error":"text"}.
 void print_frame_note(bool json, int number, const pdu_frame &f, const std::string &text);
 
 // `s` as a JSON string, quotes included.
