@@ -147,7 +147,8 @@ TARVEX_EXTERN int tarvex_unpack_tlvs(const uint8_t *buf, int len,
  * TARVEX_ENOSPC. */
 TARVEX_EXTERN int tarvex_dumpPdu(uint32_t id, uint8_t *text, int size,
                                  void *rec);
-/* The same, with the type taken from the record's command_id. */
+/* The same, with the type taken from the record's command_id; the same
+ * errors. */
 TARVEX_EXTERN int tarvex_dumpPdu2(uint8_t *text, int size, void *rec);
 /* Hex dump of `srcL` octets of `src`, 16 a line with a character column.
  * A text that would not fit `destL` is shortened to the lines that fit and

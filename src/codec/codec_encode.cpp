@@ -15,15 +15,35 @@
 namespace tarvex {
 namespace {
 
+[[gnu::cold, gnu::noinline]] bool no_room(Status &st, Place at, const char *field, long offset,
+                                          size_t n, long size)
+{
+    return fail(st, at, TARVEX_ENOSPC, field, offset, "%zu octets do not fit the %ld-octet buffer",
+                n, size);
+}
+
+// A text that did not go out: no NUL within its width, or no room.
+[[gnu::cold, gnu::noinline]] bool bad_cstr(Status &st, Place at, const char *f,
+                                           const uint8_t *s, size_t width, long offset,
+                                           long size)
+{
+    const void *nul = std::memchr(s, 0, width);
+    if (!nul)
+        return fault_no_nul(st, at, f, offset, width);
+    return no_room(st, at, f, offset,
+                   static_cast<size_t>(static_cast<const uint8_t *>(nul) - s) + 1, size);
+}
+
+// The encoding pass. Its failure paths are free functions given copies of
+// what they report, so that the Encoder's address is never taken.
 struct Encoder {
     Writer w;
     Place at;
     Status &st;
 
-    [[gnu::cold, gnu::noinline]] bool no_room(const char *field, size_t n)
+    bool no_room(const char *field, size_t n)
     {
-        return fail(st, at, TARVEX_ENOSPC, field, w.offset(),
-                    "%zu octets do not fit the %ld-octet buffer", n, w.size());
+        return tarvex::no_room(st, at, field, w.offset(), n, w.size());
     }
 
     TARVEX_FIELD_CALL bool u8(const char *f, uint8_t v, Kind)
@@ -40,14 +60,7 @@ struct Encoder {
     }
     TARVEX_FIELD_CALL bool cstr(const char *f, const uint8_t *s, size_t width)
     {
-        return w.cstr(s, width) != 0 || bad_cstr(f, s, width);
-    }
-    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, const uint8_t *s, size_t width)
-    {
-        const void *nul = std::memchr(s, 0, width);
-        if (!nul)
-            return fault_no_nul(st, at, f, w.offset(), width);
-        return no_room(f, static_cast<size_t>(static_cast<const uint8_t *>(nul) - s) + 1);
+        return w.cstr(s, width) != 0 || tarvex::bad_cstr(st, at, f, s, width, w.offset(), w.size());
     }
     TARVEX_FIELD_CALL bool ostr(const char *f, const uint8_t *s, size_t width,
                                 const char *len_field, unsigned len)
@@ -63,15 +76,16 @@ struct Encoder {
     {
         if (t.length > sizeof t.value.octet) [[unlikely]]
             return fault_tlv_length(st, at, w.offset() - 2, t.length, sizeof t.value.octet);
-        if (tlv_int_size(t.tag) != 0) {
-            switch (t.length) {
-            case 1: return u8(f, t.value.val08, Kind::plain);
-            case 2: return u16(f, t.value.val16, Kind::plain);
-            case 4: return u32(f, t.value.val32, Kind::plain);
-            default: break;
-            }
-        }
-        return w.put(t.value.octet, t.length) || no_room(f, t.length);
+        bool ok;
+        if (tlv_int_size(t.tag) == 0 || (t.length != 1 && t.length != 2 && t.length != 4))
+            ok = w.put(t.value.octet, t.length);
+        else if (t.length == 1)
+            ok = w.put8(t.value.val08);
+        else if (t.length == 2)
+            ok = w.put16(t.value.val16);
+        else
+            ok = w.put32(t.value.val32);
+        return ok || no_room(f, t.length);
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {

@@ -4,8 +4,9 @@
 // the same text as the first (command_length aside, since skipped TLVs and
 // an empty error response change the size; a failed bind or submit_sm
 // response goes out without its body), and encoding it must give the same
-// bytes. A failed call must leave an error number and a text. Every
-// list is destroyed, also after a failure. Violations abort.
+// bytes. tarvex_unpack_tlvs must give the result of tarvex_unpack2. A
+// failed call must leave an error number and a text. Every list is
+// destroyed, also after a failure. Violations abort.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -189,5 +190,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     decode(true, id, data, size);
     for (uint32_t want : command_ids)
         decode(false, want, data, size);
+
+    // tarvex_unpack_tlvs checks what tarvex_unpack2 checks: the same result,
+    // but where it makes more list nodes than the bound allows (the TLVs
+    // after a list-less body, which tarvex_unpack2 skips without nodes).
+    static tarvex_any_record rec;
+    std::memset(&rec, 0, sizeof rec);
+    int rc2 = tarvex_unpack2(&rec, data, static_cast<int>(size));
+    tarvex_destroy_lists(id, &rec);
+    tlv_t *list = nullptr;
+    int rc = tarvex_unpack_tlvs(data, static_cast<int>(size), &list);
+    check_failure_reported(rc, id, "tarvex_unpack_tlvs");
+    destroy_tlv(list);
+    if (rc != rc2 && !(rc == TARVEX_ECOUNT && rc2 == 0))
+        die("tarvex_unpack_tlvs and tarvex_unpack2 disagree", id, tarvex_strerror);
     return 0;
 }

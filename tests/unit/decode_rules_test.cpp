@@ -213,6 +213,34 @@ INSTANTIATE_TEST_SUITE_P(
         Skipped{"submit_multi_resp", {0x14, 0x00, 0x00, 0x00}, "skipped 1 TLV", {"0x1400"}}),
     [](const testing::TestParamInfo<Skipped> &i) { return std::string(i.param.base); });
 
+// The warning lists the tags of at most 36 skipped TLVs, then " ...".
+TEST(TlvsAfterBody, TheTagListIsCutAfter36)
+{
+    for (int count : {36, 40}) {
+        SCOPED_TRACE(count);
+        Bytes tlvs;
+        std::string tags;
+        for (int i = 0; i < count; ++i) {
+            // vendor tags 0x1400, 0x1401, ... without value
+            tlvs.insert(tlvs.end(), {0x14, static_cast<uint8_t>(i), 0x00, 0x00});
+            if (i < 36) {
+                char tag[8];
+                std::snprintf(tag, sizeof tag, "0x14%02X", i);
+                tags += (i ? " " : "") + std::string(tag);
+            }
+        }
+        ASSERT_EQ(tags.size(), 36u * 7 - 1);
+        Bytes wire = vector_with("submit_sm_resp", tlvs);
+        Rec r;
+        ASSERT_EQ(tarvex_unpack(SUBMIT_SM_RESP, r.ptr(), wire.data(), static_cast<int>(wire.size())),
+                  0);
+        EXPECT_EQ(std::string(tarvex_strerror),
+                  "tarvex_unpack: submit_sm_resp has no optional parameter list: skipped " +
+                      std::to_string(count) + " TLVs: " + tags + (count > 36 ? " ..." : "") +
+                      " (tarvex_unpack_tlvs decodes them)");
+    }
+}
+
 // After a success other than the skip above, the status text is empty,
 // also when a failed call left a message there before.
 TEST(StatusText, IsEmptyAfterASuccess)

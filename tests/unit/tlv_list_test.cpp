@@ -136,11 +136,11 @@ Bytes cut_framed(const char *base, size_t n)
     return b;
 }
 
-class UnpackTlvsFailure : public testing::TestWithParam<Bad> {};
+class UnpackTlvsError : public testing::TestWithParam<Bad> {};
 
 // The body and the parameters are checked as tarvex_unpack checks them, with
 // the same texts; the nodes made before a failure are in the list.
-TEST_P(UnpackTlvsFailure, HasTheTextOfTarvexUnpack)
+TEST_P(UnpackTlvsError, HasTheTextOfTarvexUnpack)
 {
     const Bad &b = GetParam();
     TailCopy in(b.wire);
@@ -158,7 +158,7 @@ TEST_P(UnpackTlvsFailure, HasTheTextOfTarvexUnpack)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnpackTlvsFailure,
+    Cases, UnpackTlvsError,
     testing::Values(
         Bad{"message_payload_length_1025", changed("submit_sm", 88, {0x04, 0x01}), TARVEX_ETLVLEN,
             "tarvex_unpack_tlvs: submit_sm.tlv[1].length at octet 88: length 1025 above 1024",
