@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wire_be32.h" // header_octets
+
 // The largest PDU that pduview takes, whether alone or in a stream: its
 // capture buffer of 2048 octets, more than any PDU that the records can
 // hold in practice, small enough that a wrong length cannot make it read
 // far into what follows.
 constexpr uint32_t max_pdu_octets = 2048;
-// The SMPP v3.4 header, the smallest PDU.
-constexpr uint32_t header_octets = 16;
 
 struct pdu_frame {
     enum kind_t {

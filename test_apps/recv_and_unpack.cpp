@@ -13,10 +13,6 @@
 
 namespace {
 
-// The SMPP v3.4 header is 16 octets; nothing longer than the receive
-// buffer is ever read into it.
-constexpr uint32_t header_octets = 16;
-
 // The line of a wait that ran out: what was awaited, and how much of a PDU
 // had come (`got` octets, of `announced` once its command_length is in).
 int timed_out(uint32_t expected_id, uint32_t sequence, int got, uint32_t announced)
@@ -48,6 +44,7 @@ int read_pdu(int sock, const deadline &until, uint32_t expected_id, uint32_t seq
         return -1;
     }
     std::memcpy(&tempo, local_buffer, sizeof tempo);
+    // Nothing longer than the receive buffer is ever read into it.
     uint32_t announced = load_be32(local_buffer);
     if (announced < header_octets || announced > sizeof local_buffer) {
         printf("Error in recv(): command_length %u is outside %u to %u octets, PDU refused\n",

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The SMPP v3.4 header: four of them, the smallest PDU.
+constexpr uint32_t header_octets = 16;
+
 // The four octets at `p`, most significant first.
 inline uint32_t load_be32(const uint8_t *p)
 {
