@@ -4,11 +4,15 @@
 
 #include <cstdio>
 
+#include "exchange_io.h"
 #include "path_option.h"
 #include "smpp.h"
 #include "tcp.h"
 
 namespace {
+
+// The exit status of a session that failed after the connection attempt.
+constexpr int session_failed = 1;
 
 const char help_text[] = " -c file.xml [-h]\n"
                          "    -c /path/to/file.xml: config file path.\n"
@@ -58,7 +62,7 @@ int find_elements(xmlNodePtr c, xmlNodePtr *conn_tcp, xmlNodePtr *conn_smpp,
 
 int client_main(int argc, char **argv, submit_step submit)
 {
-    char file_config[256] = {0};
+    const char *file_config = nullptr;
     xmlDocPtr d = nullptr;
     xmlNodePtr c = nullptr;
     xmlNodePtr conn_tcp = nullptr;
@@ -67,8 +71,10 @@ int client_main(int argc, char **argv, submit_step submit)
     int sock_tcp = -1;
     const char *prog = argc > 0 ? argv[0] : "";
 
-    if (read_path_option(argc, argv, "c:h", 'c', help_text, file_config, sizeof file_config) != 0)
+    if (read_path_option(argc, argv, "c:h", 'c', help_text, &file_config) != 0)
         return -1;
+    if (!file_config || file_config[0] == '\0')
+        return missing_path(prog, help_text);
     d = xmlParseFile(file_config);
     if (!d) {
         puts("Error in xmlParseFile()");
@@ -88,19 +94,30 @@ int client_main(int argc, char **argv, submit_step submit)
         return -1;
     }
 
+    // From here on the session decides the status: 0 only when every
+    // message was accepted and the unbind answered.
+    int status = session_failed;
+    session_timeout_s = timeout_attr(conn_tcp);
     if (do_tcp_connect(conn_tcp, &sock_tcp) != 0) {
         puts("Error in tcp connect.");
     } else {
         if (do_smpp_connect(conn_smpp, sock_tcp) != 0) {
             puts("Error in smpp connect.");
         } else {
-            if (submit(smpp_msg, sock_tcp) != 0)
+            bool sent = submit(smpp_msg, sock_tcp) == 0;
+            if (!sent)
                 puts("Error in smpp send message.");
-            if (do_smpp_close(sock_tcp) != 0)
-                puts("Error in smpp close.");
+            // A wait that ran out leaves the stream where nothing more can
+            // be read with sense: the session ends without the unbind.
+            if (!session_timed_out) {
+                if (do_smpp_close(sock_tcp) != 0)
+                    puts("Error in smpp close.");
+                else if (sent)
+                    status = 0;
+            }
         }
         do_tcp_close(sock_tcp);
     }
     xmlFreeDoc(d);
-    return 0;
+    return status;
 }

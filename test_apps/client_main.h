@@ -11,7 +11,8 @@ typedef int (*submit_step)(xmlNodePtr smpp_msg, int sock_tcp);
 
 // Runs a whole client: returns -1 when it stops before any connection
 // attempt (help, bad options, a file that does not parse, an element
-// missing), 0 afterwards whatever the session gives.
+// missing); after it, 0 when every message was accepted and the unbind
+// answered, 1 when the session failed in any step.
 int client_main(int argc, char **argv, submit_step submit);
 
 #endif

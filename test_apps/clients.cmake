@@ -11,7 +11,7 @@ add_library(tarvex_clients STATIC
   ${CMAKE_CURRENT_LIST_DIR}/smpp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp.cpp)
 target_include_directories(tarvex_clients PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tarvex_clients PUBLIC tarvex tarvex_path_option LibXml2::LibXml2)
+target_link_libraries(tarvex_clients PUBLIC tarvex tarvex_app_common LibXml2::LibXml2)
 target_compile_options(tarvex_clients PRIVATE -fno-exceptions -fno-rtti)
 
 foreach(client smsubmit smbatch)

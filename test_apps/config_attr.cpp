@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// The value as strtol reads it; the caller keeps the low bits it needs.
 long attr_long(xmlNodePtr p, const char *name)
 {
     xmlChar *v = xmlGetProp(p, reinterpret_cast<const xmlChar *>(name));
@@ -16,8 +13,6 @@ long attr_long(xmlNodePtr p, const char *name)
     xmlFree(v);
     return n;
 }
-
-} // namespace
 
 void attr_text(xmlNodePtr p, const char *name, char *dest, int width)
 {

@@ -16,6 +16,7 @@ void attr_text(xmlNodePtr p, const char *name, uint8_t *dest, int width);
 // The value read as strtol reads base 10 (leading blanks and a sign taken,
 // reading stops at the first non-digit, no digit gives 0), kept to its low
 // bits by the conversion to the result type.
+long attr_long(xmlNodePtr p, const char *name);
 int attr_int(xmlNodePtr p, const char *name);
 uint8_t attr_u8(xmlNodePtr p, const char *name);
 

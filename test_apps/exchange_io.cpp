@@ -1,56 +1,81 @@
 #include "exchange_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cerrno>
 
-const char trace_separator[] = "-----------------------------------------------------------";
+int session_timeout_s = 30;
+bool session_timed_out = false;
 
-int send_all(int sock, const uint8_t *buf, int len)
+namespace {
+
+long long now_ms()
 {
-    int sent = 0;
-    while (sent < len) {
-        ssize_t n = send(sock, buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
-        if (n > 0)
-            sent += static_cast<int>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return -1;
-    }
-    return 0;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-int peek_length(int sock, uint8_t head[4])
+} // namespace
+
+deadline::deadline(int seconds) : end_ms_(now_ms() + static_cast<long long>(seconds) * 1000) {}
+
+int deadline::left_ms() const
 {
-    // MSG_WAITALL makes the peek wait until all four octets are there; it
-    // comes back short only when the stream has ended or a signal cut the
-    // wait. A short count that does not grow on the next try is the end.
-    ssize_t last = 0;
+    long long left = end_ms_ - now_ms();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+io_result wait_for(int sock, short events, const deadline &until)
+{
     for (;;) {
-        ssize_t n = recv(sock, head, 4, MSG_PEEK | MSG_WAITALL);
-        if (n == 4)
-            return 0;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || n == last)
-            return -1;
-        last = n;
+        struct pollfd pfd = {sock, events, 0};
+        int n = poll(&pfd, 1, until.left_ms());
+        if (n > 0)
+            return io_done; // ready, or an error or hang-up that the call then reports
+        if (n == 0)
+            return io_timed_out;
+        if (errno != EINTR)
+            return io_failed;
     }
 }
 
-int recv_all(int sock, uint8_t *buf, int len)
+namespace {
+
+// Moves all `len` octets through send or recv, waiting in poll whenever the
+// socket is not ready, until the deadline.
+io_result transfer(int sock, uint8_t *buf, int len, const deadline &until, int *done,
+                   bool sending)
 {
-    int got = 0;
-    while (got < len) {
-        ssize_t n = recv(sock, buf + got, static_cast<size_t>(len - got), 0);
-        if (n > 0)
-            got += static_cast<int>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return -1;
+    *done = 0;
+    while (*done < len) {
+        size_t want = static_cast<size_t>(len - *done);
+        ssize_t n = sending ? send(sock, buf + *done, want, MSG_NOSIGNAL)
+                            : recv(sock, buf + *done, want, 0);
+        if (n > 0) {
+            *done += static_cast<int>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            io_result r = wait_for(sock, sending ? POLLOUT : POLLIN, until);
+            if (r != io_done)
+                return r;
+        } else if (!(n < 0 && errno == EINTR)) {
+            return io_failed; // an error, or 0 from recv: the peer closed
+        }
     }
-    return 0;
+    return io_done;
+}
+
+} // namespace
+
+io_result send_all(int sock, const uint8_t *buf, int len, const deadline &until, int *sent)
+{
+    return transfer(sock, const_cast<uint8_t *>(buf), len, until, sent, true);
+}
+
+io_result recv_all(int sock, uint8_t *buf, int len, const deadline &until, int *got)
+{
+    return transfer(sock, buf, len, until, got, false);
 }

@@ -1,22 +1,48 @@
 // Whole-PDU socket transfers for the exchange: TCP is a byte stream, so a
-// PDU may leave in several writes and arrive in several segments.
+// PDU may leave in several writes and arrive in several segments. Every
+// transfer is bounded by the session's time-out: the socket is
+// non-blocking and each wait goes through poll.
 #ifndef TARVEX_CLIENTS_EXCHANGE_IO_H
 #define TARVEX_CLIENTS_EXCHANGE_IO_H
 
 #include <cstdint>
 
-// The separator line printed before each direction of an exchange.
-extern const char trace_separator[];
+// Seconds that one wait of the session may last (the connect, a send, an
+// awaited response): conn_tcp's timeout attribute, 30 by default.
+extern int session_timeout_s;
+// Set when a wait ran out: the stream may still hold the late answer or a
+// part of a PDU, so nothing more is exchanged on it.
+extern bool session_timed_out;
 
-// Writes all `len` octets, retrying after a signal. 0, or -1 when a send
-// fails (a peer that has gone away gives an error, not SIGPIPE).
-int send_all(int sock, const uint8_t *buf, int len);
-// Waits until the 4 octets of a command_length are on the socket and copies
-// them to `head` without taking them off. 0, or -1 when the connection
-// fails or ends first.
-int peek_length(int sock, uint8_t head[4]);
-// Reads exactly `len` octets into `buf`, retrying after a signal. 0, or -1
-// when the connection fails or ends first.
-int recv_all(int sock, uint8_t *buf, int len);
+// How a transfer ended.
+enum io_result {
+    io_done = 0,
+    io_failed = -1,    // an error, or the peer closed the connection
+    io_timed_out = -2, // the deadline passed first
+};
+
+// A point in time that several transfers share: all of one awaited
+// response must arrive before it.
+class deadline {
+public:
+    // `seconds` from now.
+    explicit deadline(int seconds);
+    // Milliseconds left, 0 once it has passed.
+    int left_ms() const;
+
+private:
+    long long end_ms_;
+};
+
+// Writes all `len` octets before `until`, retrying after a signal; `*sent`
+// counts the octets taken. A peer that has gone away gives io_failed, not
+// SIGPIPE.
+io_result send_all(int sock, const uint8_t *buf, int len, const deadline &until, int *sent);
+// Reads exactly `len` octets into `buf` before `until`, retrying after a
+// signal; `*got` counts the octets read.
+io_result recv_all(int sock, uint8_t *buf, int len, const deadline &until, int *got);
+// Waits until the non-blocking `sock` can be read (`events` POLLIN) or
+// written (POLLOUT), at most until `until`.
+io_result wait_for(int sock, short events, const deadline &until);
 
 #endif

@@ -3,18 +3,20 @@
 #include <cstring>
 
 #include "exchange_io.h"
+#include "program_text.h"
 #include "smpp.h"
 #include "tarvex_structs.h"
+#include "wire_be32.h"
 
-namespace {
-
-int codec_failed(const char *call)
+void print_traced(const char *heading, int rc, const dump_text &text, const char *call)
 {
-    printf("Error in %s():%d:\n%s\n", call, tarvex_errno, tarvex_strerror);
-    return -1;
+    if (rc == 0) {
+        printf("%s \n%s\n", heading, text.c_str());
+    } else {
+        printf("%s \n", heading);
+        codec_failed(call);
+    }
 }
-
-} // namespace
 
 int pack_and_send(int sock, void *request, void *shown)
 {
@@ -23,6 +25,7 @@ int pack_and_send(int sock, void *request, void *shown)
     uint8_t shown_bytes[sizeof local_buffer];
     int shown_len = 0;
     const uint8_t *dumped = local_buffer;
+    dump_text text;
 
     std::memset(local_buffer, 0, sizeof local_buffer);
     ret = tarvex_pack2(local_buffer, sizeof local_buffer, &local_buffer_len, request);
@@ -43,22 +46,19 @@ int pack_and_send(int sock, void *request, void *shown)
         dumped = shown_bytes;
     }
 
-    std::memset(print_buffer, 0, sizeof print_buffer);
-    ret = tarvex_dumpPdu2(print_buffer, sizeof print_buffer, shown);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpPdu");
     puts(trace_separator);
-    printf("SENDING PDU \n%s\n", reinterpret_cast<char *>(print_buffer));
+    print_traced("SENDING PDU", text.record(0, shown), text, "tarvex_dumpPdu");
+    print_traced("SENDING BUFFER", text.bytes(dumped, local_buffer_len), text, "tarvex_dumpBuf");
 
-    std::memset(print_buffer, 0, sizeof print_buffer);
-    ret = tarvex_dumpBuf(print_buffer, sizeof print_buffer, const_cast<uint8_t *>(dumped),
-                         local_buffer_len);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpBuf");
-    printf("SENDING BUFFER \n%s\n", reinterpret_cast<char *>(print_buffer));
-
-    ret = send_all(sock, local_buffer, local_buffer_len);
-    if (ret != 0) {
+    int sent = 0;
+    io_result r = send_all(sock, local_buffer, local_buffer_len, deadline(session_timeout_s), &sent);
+    if (r == io_timed_out) {
+        session_timed_out = true;
+        printf("Error in send(): %s not sent within %d s, the SMSC took %d of %d octets\n",
+               pdu_name(load_be32(local_buffer + 4)), session_timeout_s, sent, local_buffer_len);
+        return -1;
+    }
+    if (r != io_done) {
         puts("Error in send()");
         return -1;
     }

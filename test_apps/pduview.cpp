@@ -1,108 +1,86 @@
-/* pduview: shows what one captured SMPP v3.4 PDU holds. Reads the file
- * named by -f, takes the command_id from octets 4 to 7 of the capture,
- * prints the bytes as a hex dump, decodes them into the record of that
- * type and prints the record. Returns 0 when all of that worked, else -1. */
+/* pduview: shows what captured SMPP v3.4 PDUs hold. Reads the file named by
+ * -f, or standard input, as binary PDUs or as hex text; for each PDU takes
+ * the command_id from octets 4 to 7, prints the bytes as a hex dump,
+ * decodes them into the record of that type and prints the record (or, with
+ * --json, one JSON object a PDU). Returns 0 when all of that worked, else
+ * -1. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "capture_input.h"
+#include "hex_text.h"
 #include "path_option.h"
+#include "pdu_frames.h"
+#include "pdu_json.h"
+#include "program_text.h"
 #include "tarvex_params.h"
 #include "tarvex_structs.h"
+#include "wire_be32.h"
 
 namespace {
 
 const char help[] = " -f file [-h]\n"
                     "    -f /path/to/file: binary file path.\n"
                     "    -h : Help, show this message.\n";
-const char separator[] = "-----------------------------------------------------------";
+const char long_help[] =
+    " [-f file|-] [--json] [-h|--help]\n"
+    "    -f /path/to/file: the capture: one or more PDUs, binary, or as hex text\n"
+    "       (plain hex, or the hex dump that the programs print); \"-\", or no -f\n"
+    "       when standard input is not a terminal, reads standard input.\n"
+    "    --json: one JSON object a PDU instead of the text.\n"
+    "    -h : Help, show this message.\n"
+    "    --help: this text.\n";
 
-char file_pdu[256];
-uint8_t bufPDU[2048];
-int bufPDULen;
-uint8_t bPrint[2048];
+bool json = false;
 int ret;
 
-/* Hex dump of the capture, then decode into `dst` (the zeroed record of
- * type `id`) and print the record. */
-int work(uint32_t id, void *dst)
+/* Hex dump of the `len` octets of the PDU, then decode into `dst` (the
+ * zeroed record of type `id`) and print the record. */
+int work(uint32_t id, void *dst, const uint8_t *pdu, int len)
 {
-    memset(bPrint, 0, sizeof bPrint);
-    ret = tarvex_dumpBuf(bPrint, sizeof bPrint, bufPDU, bufPDULen);
-    if (ret != 0) {
-        printf("Error in tarvex_dumpBuf():%d:\n%s\n", tarvex_errno, tarvex_strerror);
-        return -1;
-    }
+    dump_text text;
+    ret = text.bytes(pdu, len);
+    if (ret != 0)
+        return codec_failed("tarvex_dumpBuf");
     printf("parse tarvex_dumpBuf()\n%s\n", tarvex_strerror);
-    puts(separator);
-    printf("%s", reinterpret_cast<char *>(bPrint));
-    puts(separator);
+    puts(trace_separator);
+    printf("%s", text.c_str());
+    puts(trace_separator);
 
-    ret = tarvex_unpack(id, dst, bufPDU, bufPDULen);
-    if (ret != 0) {
-        printf("Error in tarvex_unpack():%d:\n%s\n", tarvex_errno, tarvex_strerror);
-        return -1;
-    }
+    ret = tarvex_unpack(id, dst, pdu, len);
+    if (ret != 0)
+        return codec_failed("tarvex_unpack");
     printf("parse tarvex_unpack()\n%s\n", tarvex_strerror);
 
-    memset(bPrint, 0, sizeof bPrint);
-    ret = tarvex_dumpPdu(id, bPrint, sizeof bPrint, dst);
-    if (ret != 0) {
-        printf("Error in tarvex_dumpPdu():%d:\n%s\n", tarvex_errno, tarvex_strerror);
-        return -1;
-    }
+    ret = text.record(id, dst);
+    if (ret != 0)
+        return codec_failed("tarvex_dumpPdu");
     printf("parse tarvex_dumpPdu()\n%s\n", tarvex_strerror);
-    puts(separator);
-    printf("%s\n", reinterpret_cast<char *>(bPrint));
-    puts(separator);
+    puts(trace_separator);
+    printf("%s\n", text.c_str());
+    puts(trace_separator);
     return 0;
 }
 
-/* Reads the whole file into bufPDU; refuses a file that does not fit. */
-int read_capture()
+/* Shows one PDU of `len` octets. */
+int show_pdu(const uint8_t *pdu, int len)
 {
-    FILE *f = fopen(file_pdu, "r");
-    if (f == NULL) {
-        printf("Can't open file %s\n", file_pdu);
-        return -1;
-    }
-    memset(bufPDU, 0, sizeof bufPDU);
-    bufPDULen = 0;
-    int c;
-    while ((c = getc(f)) != EOF) {
-        if (bufPDULen == static_cast<int>(sizeof bufPDU)) {
-            fclose(f);
-            printf("Capture %s is larger than %d bytes.\n", file_pdu,
-                   static_cast<int>(sizeof bufPDU));
-            return -1;
-        }
-        bufPDU[bufPDULen++] = static_cast<uint8_t>(c);
-    }
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed) {
-        printf("Can't read file %s\n", file_pdu);
-        return -1;
-    }
-    return 0;
-}
+    if (json)
+        return print_pdu_json(pdu, len);
 
-} // namespace
+    // The command_id travels big-endian in octets 4 to 7 of the header; the
+    // octets of a capture shorter than that count as zero.
+    uint8_t head[8] = {0};
+    memcpy(head, pdu, len < 8 ? static_cast<size_t>(len) : sizeof head);
+    uint32_t cmd_id = load_be32(head + 4);
 
-int main(int argc, char **argv)
-{
-    if (read_path_option(argc, argv, "f:h", 'f', help, file_pdu, sizeof file_pdu) != 0)
-        return -1;
-    if (read_capture() != 0)
-        return -1;
-
-    // The command_id travels big-endian in octets 4 to 7 of the header.
-    uint32_t cmd_id = static_cast<uint32_t>(bufPDU[4]) << 24 |
-                      static_cast<uint32_t>(bufPDU[5]) << 16 |
-                      static_cast<uint32_t>(bufPDU[6]) << 8 | bufPDU[7];
-
-    // One case per PDU of the library: decode into a zeroed record, which
-    // has room for any type, then free the lists that decoding created, also
+    // Any PDU of the library decodes into a zeroed record, which has room
+    // for any type; then the lists that decoding created are freed, also
     // after a failure.
     switch (cmd_id) {
 #define TVX_PDU(name, constant, id) case constant:
@@ -114,7 +92,104 @@ int main(int argc, char **argv)
     }
     tarvex_any_record record;
     memset(&record, 0, sizeof record);
-    int rc = work(cmd_id, &record);
+    int rc = work(cmd_id, &record, pdu, len);
     tarvex_destroy_lists(cmd_id, &record);
     return rc;
+}
+
+/* The input holds one capture, shown as it is, when it is not a stream of
+ * PDUs: that is, unless its first PDU is whole and more octets follow. Each
+ * PDU of a stream is shown under a line that says where it begins; a PDU
+ * cut off at the end, or a command_length that cannot be, ends the stream
+ * with a line that says so. */
+int show_input(const char *name, const std::vector<uint8_t> &in)
+{
+    const uint8_t *data = in.data();
+    size_t size = in.size();
+    pdu_frame first = next_frame(data, size, 0);
+    if (first.kind != pdu_frame::whole || first.length == size) {
+        if (size > max_pdu_octets) {
+            printf("Capture %s is larger than %u bytes.\n", name, max_pdu_octets);
+            return -1;
+        }
+        return show_pdu(data, static_cast<int>(size));
+    }
+
+    int failed = 0;
+    int number = 1;
+    for (size_t at = 0; at < size; ++number) {
+        pdu_frame f = next_frame(data, size, at);
+        if (f.kind == pdu_frame::partial && f.command_length == 0) {
+            print_frame_note(json, number, f,
+                             "only " + std::to_string(f.length) +
+                                 " octets, too few for a command_length: the PDU is cut off");
+            return -1;
+        }
+        if (f.kind == pdu_frame::partial) {
+            print_frame_note(json, number, f,
+                             std::to_string(f.length) + " of " + std::to_string(f.command_length) +
+                                 " octets, " + std::to_string(f.command_length - f.length) +
+                                 " missing: the PDU is cut off");
+            return -1;
+        }
+        if (f.kind == pdu_frame::bad_length) {
+            print_frame_note(json, number, f,
+                             "command_length " + std::to_string(f.command_length) +
+                                 " is outside " + std::to_string(header_octets) + " to " +
+                                 std::to_string(max_pdu_octets) + " octets: the " +
+                                 std::to_string(f.length) + " octets from here are not shown");
+            return -1;
+        }
+        if (!json)
+            printf("=== PDU %d at octet %zu, %zu octets\n", number, f.offset, f.length);
+        if (show_pdu(data + at, static_cast<int>(f.length)) != 0)
+            failed = -1;
+        at += f.length;
+    }
+    return failed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *prog = argc > 0 ? argv[0] : "";
+    const char *file_pdu = nullptr;
+    const flag_option flags[] = {{"json", &json}, {nullptr, nullptr}};
+    int rc = read_path_option(argc, argv, "f:h", 'f', help, &file_pdu, long_help, flags);
+    if (rc != 0)
+        return rc > 0 ? 0 : -1;
+
+    // Standard input with "-f -", or without -f when it is not a terminal
+    // (a pipe or a redirection); with nothing on it, -f was forgotten.
+    bool implicit = file_pdu == nullptr && !isatty(STDIN_FILENO);
+    bool from_stdin = implicit || (file_pdu && strcmp(file_pdu, "-") == 0);
+    if (!from_stdin && (!file_pdu || file_pdu[0] == '\0'))
+        return missing_path(prog, help);
+    const char *name = from_stdin ? "standard input" : file_pdu;
+
+    std::vector<uint8_t> input;
+    if (read_input(from_stdin ? nullptr : file_pdu, name, input) != 0)
+        return -1;
+    if (input.empty()) {
+        if (implicit)
+            return missing_path(prog, help);
+        printf("Capture %s is empty.\n", name);
+        return -1;
+    }
+    if (is_text(input.data(), input.size())) {
+        std::vector<uint8_t> octets;
+        std::string why;
+        if (!decode_hex_text(reinterpret_cast<const char *>(input.data()), input.size(), octets,
+                             why)) {
+            printf("Error in hex text of %s: %s\n", name, why.c_str());
+            return -1;
+        }
+        if (octets.empty()) {
+            printf("Hex text %s holds no octets.\n", name);
+            return -1;
+        }
+        input.swap(octets);
+    }
+    return show_input(name, input);
 }

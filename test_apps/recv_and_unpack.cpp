@@ -1,86 +1,167 @@
 // The receiving step of every exchange: read one whole PDU, check its
-// framing and type, print it, decode it.
-#include <arpa/inet.h>
-
+// framing, type and sequence_number, print it, decode it; answer the
+// SMSC's enquire_link met on the way.
 #include <cstdio>
 #include <cstring>
 
 #include "exchange_io.h"
+#include "program_text.h"
 #include "smpp.h"
+#include "tarvex_params.h"
 #include "tarvex_structs.h"
+#include "wire_be32.h"
 
 namespace {
 
-// The SMPP v3.4 header is 16 octets; nothing longer than the receive
-// buffer is ever read into it.
-constexpr uint32_t header_octets = 16;
-
-int codec_failed(const char *call, const char *sep)
+// The line of a wait that ran out: what was awaited, and how much of a PDU
+// had come (`got` octets, of `announced` once its command_length is in).
+int timed_out(uint32_t expected_id, uint32_t sequence, int got, uint32_t announced)
 {
-    printf("Error in %s():%d:%s%s\n", call, tarvex_errno, sep, tarvex_strerror);
+    session_timed_out = true;
+    if (got == 0)
+        printf("Error in recv(): no %s (sequence_number %u) within %d s\n", pdu_name(expected_id),
+               sequence, session_timeout_s);
+    else if (announced == 0)
+        printf("Error in recv(): no whole %s (sequence_number %u) within %d s, %d octets arrived\n",
+               pdu_name(expected_id), sequence, session_timeout_s, got);
+    else
+        printf("Error in recv(): no whole %s (sequence_number %u) within %d s, %d of %u octets "
+               "arrived\n",
+               pdu_name(expected_id), sequence, session_timeout_s, got, announced);
     return -1;
 }
 
-uint32_t load_be32(const uint8_t *p)
+// Reads one PDU into local_buffer before `until`; -1 after printing why.
+int read_pdu(int sock, const deadline &until, uint32_t expected_id, uint32_t sequence)
 {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return ntohl(v);
-}
-
-} // namespace
-
-int recv_and_unpack(int sock, void *response, uint32_t expected_id)
-{
-    uint8_t head[4];
-
+    int got = 0;
     std::memset(local_buffer, 0, sizeof local_buffer);
-    std::memset(head, 0, sizeof head);
-    ret = peek_length(sock, head);
-    if (ret != 0) {
+    io_result r = recv_all(sock, local_buffer, 4, until, &got);
+    if (r == io_timed_out)
+        return timed_out(expected_id, sequence, got, 0);
+    if (r != io_done) {
         puts("Error in recv(PEEK)");
         return -1;
     }
-    std::memcpy(&tempo, head, sizeof tempo);
-    uint32_t announced = ntohl(tempo);
+    std::memcpy(&tempo, local_buffer, sizeof tempo);
+    // Nothing longer than the receive buffer is ever read into it.
+    uint32_t announced = load_be32(local_buffer);
     if (announced < header_octets || announced > sizeof local_buffer) {
         printf("Error in recv(): command_length %u is outside %u to %u octets, PDU refused\n",
                announced, header_octets, static_cast<unsigned>(sizeof local_buffer));
         return -1;
     }
     local_buffer_len = static_cast<int>(announced);
-    ret = recv_all(sock, local_buffer, local_buffer_len);
-    if (ret != 0) {
+    r = recv_all(sock, local_buffer + 4, local_buffer_len - 4, until, &got);
+    if (r == io_timed_out)
+        return timed_out(expected_id, sequence, 4 + got, announced);
+    if (r != io_done) {
         printf("Error in recv(%d bytes)\n", local_buffer_len);
         return -1;
     }
+    return 0;
+}
 
-    std::memset(print_buffer, 0, sizeof print_buffer);
-    ret = tarvex_dumpBuf(print_buffer, sizeof print_buffer, local_buffer, local_buffer_len);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpBuf", "\n");
-    puts(trace_separator);
-    printf("RECEIVE BUFFER \n%s\n", reinterpret_cast<char *>(print_buffer));
-
-    // Only the awaited response is decoded into its record, or a
-    // generic_nack, with which an SMSC answers a request it cannot take: that
-    // is the header alone, which every record begins with, so the caller's
-    // comparison then shows its command_id and command_status.
+// The decoder's status text of a received PDU, when there is one (it names
+// the optional parameters that the record has no list for, checked and
+// skipped), and those parameters themselves, one a line as record texts
+// show list entries.
+void show_skipped_tlvs(const char *status)
+{
+    if (status[0] != '\0')
+        printf("%s\n", status);
     uint32_t id = load_be32(local_buffer + 4);
-    if (id != expected_id && id != GENERIC_NACK) {
-        printf("Error in recv(): command_id 0x%08X is neither the awaited 0x%08X nor "
-               "generic_nack, PDU refused\n",
-               id, expected_id);
-        return -1;
+    if (pdu_has_tlv_list(id))
+        return;
+    tlv_t *list = nullptr;
+    if (tarvex_unpack_tlvs(local_buffer, local_buffer_len, &list) == 0 && list) {
+        // The library's text of list entries is that of a record's list:
+        // a bind_transmitter_resp lends its list to hold them.
+        bind_transmitter_resp_t holder;
+        std::memset(&holder, 0, sizeof holder);
+        holder.command_id = BIND_TRANSMITTER_RESP;
+        holder.tlv = list;
+        dump_text text;
+        if (text.record(0, &holder) == 0)
+            print_lines_from(text.c_str(), "tlv[");
     }
-    ret = tarvex_unpack2(response, local_buffer, local_buffer_len);
+    destroy_tlv(list);
+}
+
+// Decodes local_buffer into `record` and prints it as "RECEIVE PDU".
+int unpack_and_print(void *record)
+{
+    ret = tarvex_unpack2(record, local_buffer, local_buffer_len);
     if (ret != 0)
         return codec_failed("tarvex_unpack", "");
+    // The decoder's status text is kept before the dump call clears it.
+    char status[sizeof tarvex_strerror];
+    std::memcpy(status, tarvex_strerror, sizeof status);
 
-    std::memset(print_buffer, 0, sizeof print_buffer);
-    ret = tarvex_dumpPdu2(print_buffer, sizeof print_buffer, response);
-    if (ret != 0)
-        return codec_failed("tarvex_dumpPdu", "\n");
-    printf("RECEIVE PDU \n%s\n", reinterpret_cast<char *>(print_buffer));
+    dump_text text;
+    print_traced("RECEIVE PDU", text.record(0, record), text, "tarvex_dumpPdu");
+    show_skipped_tlvs(status);
     return 0;
+}
+
+// An enquire_link of the SMSC: printed, and answered at once with an
+// enquire_link_resp of its sequence_number.
+int answer_enquire_link(int sock)
+{
+    enquire_link_t req;
+    enquire_link_resp_t resp;
+    std::memset(&req, 0, sizeof req);
+    std::memset(&resp, 0, sizeof resp);
+    if (unpack_and_print(&req) != 0)
+        return -1;
+    resp.command_id = ENQUIRE_LINK_RESP;
+    resp.sequence_number = req.sequence_number;
+    return pack_and_send(sock, &resp, &resp);
+}
+
+} // namespace
+
+int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t sequence)
+{
+    // One deadline for the whole wait: PDUs of the SMSC's own on the way do
+    // not make it longer.
+    deadline until(session_timeout_s);
+    for (;;) {
+        if (read_pdu(sock, until, expected_id, sequence) != 0)
+            return -1;
+
+        dump_text text;
+        int rc = text.bytes(local_buffer, local_buffer_len);
+        puts(trace_separator);
+        print_traced("RECEIVE BUFFER", rc, text, "tarvex_dumpBuf");
+
+        // Only the awaited response is decoded into its record, or a
+        // generic_nack, with which an SMSC answers a request it cannot take:
+        // that is the header alone, which every record begins with, so the
+        // caller's comparison then shows its command_id and command_status.
+        uint32_t id = load_be32(local_buffer + 4);
+        uint32_t seq = load_be32(local_buffer + 12);
+        if (id == ENQUIRE_LINK) {
+            if (answer_enquire_link(sock) != 0)
+                return -1;
+            // An SMSC that sends nothing but enquire_link, as fast as they
+            // are answered, would otherwise keep the wait from ending.
+            if (until.left_ms() == 0)
+                return timed_out(expected_id, sequence, 0, 0);
+            continue;
+        }
+        if (id != expected_id && id != GENERIC_NACK) {
+            printf("Error in recv(): command_id 0x%08X is neither the awaited 0x%08X nor "
+                   "generic_nack, PDU refused\n",
+                   id, expected_id);
+            return -1;
+        }
+        if (seq != sequence) {
+            printf("Error in recv(): %s with sequence_number %u does not answer sequence_number "
+                   "%u, PDU refused\n",
+                   pdu_name(id), seq, sequence);
+            return -1;
+        }
+        return unpack_and_print(response);
+    }
 }

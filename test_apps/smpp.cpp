@@ -10,7 +10,6 @@
 
 uint8_t local_buffer[1024];
 int local_buffer_len;
-uint8_t print_buffer[2048];
 int ret;
 uint32_t tempo;
 
@@ -62,7 +61,7 @@ int do_smpp_connect(xmlNodePtr p, int sock_tcp)
 
     int rc = pack_and_send(sock_tcp, &req, &shown);
     if (rc == 0)
-        rc = recv_and_unpack(sock_tcp, &resp, BIND_TRANSMITTER_RESP);
+        rc = recv_and_unpack(sock_tcp, &resp, BIND_TRANSMITTER_RESP, req.sequence_number);
     destroy_tlv(resp.tlv);
     if (rc != 0)
         return -1;
@@ -84,7 +83,7 @@ int do_smpp_close(int sock_tcp)
     req.command_id = UNBIND;
     req.sequence_number = 3;
     if (pack_and_send(sock_tcp, &req, &req) != 0 ||
-        recv_and_unpack(sock_tcp, &resp, UNBIND_RESP) != 0)
+        recv_and_unpack(sock_tcp, &resp, UNBIND_RESP, req.sequence_number) != 0)
         return -1;
     if (resp.command_id != UNBIND_RESP || resp.command_status != 0) {
         printf("Error in send(UNBIND)[%d:%d]\n", static_cast<int>(resp.command_id),
@@ -122,7 +121,7 @@ int do_smpp_send_message(xmlNodePtr p, int sock_tcp)
 
     int rc = pack_and_send(sock_tcp, &req, &req);
     destroy_tlv(req.tlv);
-    if (rc != 0 || recv_and_unpack(sock_tcp, &resp, SUBMIT_SM_RESP) != 0)
+    if (rc != 0 || recv_and_unpack(sock_tcp, &resp, SUBMIT_SM_RESP, req.sequence_number) != 0)
         return -1;
     if (resp.command_id != SUBMIT_SM_RESP || resp.command_status != 0) {
         printf("Error in send(SUBMIT_SM)[%08X:%08X]\n", resp.command_id, resp.command_status);
@@ -171,7 +170,7 @@ int do_smpp_send_message2(xmlNodePtr p, int sock_tcp, int sequence)
 
     int rc = pack_and_send(sock_tcp, &req, &req);
     destroy_tlv(req.tlv);
-    if (rc != 0 || recv_and_unpack(sock_tcp, &resp, SUBMIT_SM_RESP) != 0)
+    if (rc != 0 || recv_and_unpack(sock_tcp, &resp, SUBMIT_SM_RESP, req.sequence_number) != 0)
         return -1;
     if (resp.command_id != SUBMIT_SM_RESP || resp.command_status != 0) {
         printf("Error in send(SUBMIT_SM)[%d:%d]\n", static_cast<int>(resp.command_id),
@@ -179,17 +178,6 @@ int do_smpp_send_message2(xmlNodePtr p, int sock_tcp, int sequence)
         return -1;
     }
     return 0;
-}
-
-int unhex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 int hex2bin(char *hex, unsigned char *bin)

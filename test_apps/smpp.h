@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+#include "hex_text.h"     // unhex
+#include "program_text.h" // dump_text
+
 // The encoded request until it is sent, then the received PDU.
 extern uint8_t local_buffer[1024];
 // The encoded request's length, then the received command_length.
 extern int local_buffer_len;
-// The text of the last dump (record text or hex dump).
-extern uint8_t print_buffer[2048];
 // Result of the last codec or socket call.
 extern int ret;
 // The first four octets of the received PDU, in network byte order.
@@ -43,8 +44,6 @@ int do_smpp_send_message2(xmlNodePtr p, int sock_tcp, int sequence);
 // encountered." when a byte is neither separator nor digit, with nothing
 // written. `bin` needs room for one byte per two characters, rounded up.
 int hex2bin(char *hex, unsigned char *bin);
-// 0 to 15 for a hexadecimal digit of either case, -1 for anything else.
-int unhex(char c);
 
 // The two steps of every exchange. pack_and_send encodes `request` into
 // local_buffer, prints `shown` (the request, or a copy of it that hides a
@@ -52,8 +51,16 @@ int unhex(char c);
 // sends the real bytes. recv_and_unpack reads one PDU into local_buffer,
 // prints it, and decodes it into `response`, the zeroed record of
 // `expected_id`; a generic_nack is accepted too and leaves its header in
-// `response`. Both return 0, or -1 after printing one message.
+// `response`. Either must carry `sequence`, the request's sequence_number.
+// An enquire_link of the SMSC on the way is printed and answered, and the
+// wait goes on. Both return 0, or -1 after printing one message; the whole
+// wait, and each send, lasts at most session_timeout_s seconds.
 int pack_and_send(int sock, void *request, void *shown);
-int recv_and_unpack(int sock, void *response, uint32_t expected_id);
+// The record texts and hex dumps of the trace never decide the session:
+// each is printed under its `heading` ("SENDING PDU"), or, when the library
+// call `call` could not make it (result `rc`), its "Error in" line instead.
+void print_traced(const char *heading, int rc, const dump_text &text, const char *call);
+int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t sequence);
+
 
 #endif

@@ -1,16 +1,20 @@
 #include "tcp.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "config_attr.h"
+#include "exchange_io.h"
 
 int do_tcp_connect(xmlNodePtr p, int *s)
 {
@@ -62,11 +66,37 @@ int do_tcp_connect(xmlNodePtr p, int *s)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr = peer;
-    if (connect(*s, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
+    // Non-blocking from here on: the connect and every later transfer wait
+    // in poll, bounded by the session's time-out.
+    int flags = fcntl(*s, F_GETFL);
+    if (flags == -1 || fcntl(*s, F_SETFL, flags | O_NONBLOCK) == -1) {
+        puts("Error in fcntl(O_NONBLOCK).");
+        return -1;
+    }
+    int rc = connect(*s, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr);
+    if (rc != 0 && errno == EINPROGRESS) {
+        if (wait_for(*s, POLLOUT, deadline(session_timeout_s)) == io_timed_out) {
+            printf("Error in connect(%s:%d): no answer within %d s\n", host, port,
+                   session_timeout_s);
+            return -1;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        rc = getsockopt(*s, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
+    }
+    if (rc != 0) {
         printf("Error in connect(%s:%d)\n", host, port);
         return -1;
     }
     return 0;
+}
+
+int timeout_attr(xmlNodePtr p)
+{
+    long seconds = attr_long(p, "timeout");
+    if (seconds < 1)
+        return default_timeout_s;
+    return seconds < max_timeout_s ? static_cast<int>(seconds) : max_timeout_s;
 }
 
 int do_tcp_close(int sock_tcp)

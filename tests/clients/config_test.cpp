@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "checks.h"
+#include "long_path.h"
 #include "npm_peer.h"
 #include "support.h"
+#include "tcp.h"
 
 namespace {
 
@@ -177,17 +180,10 @@ TEST(ConfigReading, SmsubmitCutsAddressesAndMessage)
 // A port that nothing listens on at the moment.
 int free_port()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
     int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
+    int fd = loopback_socket(&port);
+    if (fd >= 0)
+        close(fd);
     return port;
 }
 
@@ -292,6 +288,15 @@ TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
     };
     const std::string good = doc("good.xml", "<config>\n" + tcp + smpp + msg + "</config>\n");
     const std::string missing = dir.path() + "/none.xml";
+    // Paths used as given, never cut: the 256-character path's first 255
+    // characters are the 255-character path, which holds another file.
+    auto at_length = [&](size_t length, const std::string &text) {
+        std::string path = testutil::long_path(dir.path(), length);
+        return length < 4096 ? doc(path.substr(dir.path().size() + 1), text) : path;
+    };
+    const std::string path255 = at_length(255, "<config>\n" + smpp + msg + "</config>\n");
+    const std::string path256 = at_length(256, "<config>\n" + tcp + smpp + "</config>\n");
+    const std::string path4097 = at_length(4097, "");
     struct Case {
         std::vector<std::string> args;
         std::string out; // before the usage text when `usage`
@@ -320,6 +325,9 @@ TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
          "Can't find tag <smpp_msg>.", false},
         {{"-c", doc("early.xml", "<config>\n" + tcp + msg + smpp + "</config>\n")},
          "Can't find tag <smpp_msg>.", false},
+        {{"-c", path255}, "Can't find tag <conn_tcp>.", false},
+        {{"-c", path256}, "Can't find tag <smpp_msg>.", false},
+        {{"-c", path4097}, "Error in xmlParseFile()\n", true},
     };
     for (const std::string program : {SMSUBMIT_PATH, SMBATCH_PATH}) {
         const std::string usage = "usage: " + program +
@@ -332,12 +340,34 @@ TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
             std::string shown;
             for (const auto &a : c.args)
                 shown += " " + a;
-            SCOPED_TRACE(program + shown);
+            SCOPED_TRACE(program + shown.substr(0, 300));
             testutil::Run r = testutil::run(argv);
             EXPECT_EQ(r.status, 255);
             EXPECT_EQ(r.out, c.out + (c.usage ? usage : ""));
             EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
         }
+    }
+}
+
+// How long each wait of a session may last: conn_tcp's timeout in
+// seconds, 30 when it is missing or cannot be one, at most a day.
+TEST(ConfigReading, TimeoutAttribute)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"", 30},         {"timeout=\"7\"", 7},        {"timeout=\" 2\"", 2},
+        {"timeout=\"\"", 30}, {"timeout=\"0\"", 30},       {"timeout=\"-3\"", 30},
+        {"timeout=\"abc\"", 30}, {"timeout=\"86400\"", 86400}, {"timeout=\"86401\"", 86400},
+        // Not its low 32 bits (1), which would make it a short wait.
+        {"timeout=\"4294967297\"", 86400},
+    };
+    for (const auto &[attrs, seconds] : cases) {
+        SCOPED_TRACE(attrs);
+        std::string xml = "<conn_tcp " + attrs + "/>";
+        xmlDocPtr d = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "conn_tcp.xml",
+                                    nullptr, 0);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(timeout_attr(xmlDocGetRootElement(d)), seconds);
+        xmlFreeDoc(d);
     }
 }
 

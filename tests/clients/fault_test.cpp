@@ -1,9 +1,12 @@
 // The clients against a scripted fake SMSC that answers with exactly the
 // bytes of each case: refusals, broken framing, split segments, PDUs of the
-// wrong type, and connections that fail. After a connection attempt the
-// exit status is 0 whatever the session gives; the failure shows in the
-// messages.
+// wrong type or sequence_number, silence, a slow drip, enquire_link on the
+// way, and connections that fail. After a connection attempt the exit
+// status is 0 when every message was accepted and the unbind answered, 1
+// when the session failed; each wait lasts the configured timeout (1 s
+// here).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,8 +19,11 @@
 #include <vector>
 
 #include "checks.h"
+#include "exchange_io.h"
 #include "fake_smsc.h"
+#include "smpp.h"
 #include "support.h"
+#include "tarvex_structs.h"
 
 namespace {
 
@@ -43,8 +49,8 @@ struct FaultCase {
     // Every failure line, in order; one ending in "..." is matched by its
     // start (the library's own decode message follows it).
     std::vector<std::string> failures;
-    std::vector<Seen> requests; // what reached the SMSC
-    std::string printed = "";   // a text the trace must hold too
+    std::vector<Seen> requests;         // what reached the SMSC
+    std::vector<std::string> printed{}; // texts the trace must hold too, in order
 };
 
 bool line_matches(const std::string &want, const std::string &got)
@@ -73,6 +79,40 @@ Answer split_at(size_t n)
     return Answer{{Segment{0, first(bind_resp_ok(), n)}, Segment{200, from(bind_resp_ok(), n)}}};
 }
 
+// No answer at all: the fake reads on, the client waits.
+const Answer silence{};
+
+// An enquire_link of the SMSC with `sequence`, then the awaited answer.
+Answer enquire_links_then(std::vector<uint32_t> sequences, Bytes answer)
+{
+    Answer a;
+    for (uint32_t seq : sequences)
+        a.segments.push_back(Segment{0, header(0x10, 0x00000015, 0, seq)});
+    a.segments.push_back(Segment{0, answer});
+    return a;
+}
+
+// A bind_transmitter_resp with system_id "fake" and 30 vendor TLVs of one
+// octet (tags 0x1400 to 0x141D, values 1 to 30): 16 + 5 + 30 * 5 = 171
+// octets, whose record text is longer than 2048 characters.
+Bytes bind_resp_30_tlvs()
+{
+    Bytes b = header(171, 0x80000002, 0, 1);
+    b.insert(b.end(), {'f', 'a', 'k', 'e', 0x00});
+    for (uint8_t i = 0; i < 30; ++i)
+        b.insert(b.end(), {0x14, i, 0x00, 0x01, static_cast<uint8_t>(i + 1)}); // tag 0x14ii, length 1
+    return b;
+}
+
+// A submit_sm_resp for sequence_number 2, message_id "1", and a TLV that
+// its record has no list for: tag 0x1400, length 1, value 0x07.
+Bytes submit_resp_with_tlv()
+{
+    Bytes b = header(0x17, 0x80000004, 0, 2);
+    b.insert(b.end(), {'1', 0x00, 0x14, 0x00, 0x00, 0x01, 0x07});
+    return b;
+}
+
 std::vector<FaultCase> fault_cases()
 {
     const std::string one = "  <smpp_msg src=\"1\" dst=\"2\" msg=\"hi\" hex=\"41\"/>\n";
@@ -90,7 +130,7 @@ std::vector<FaultCase> fault_cases()
         // the comparison reports it (command_id as a signed number).
         {"BindRefusedWithoutBody", sub, one, {{0, reply(header(0x10, 0x80000002, 0x0D, 1))}},
          bind_fails("Error in BIND(BIND_TRANSMITTER)[-2147483646:13]"), {bind1},
-         "   00 00 00 10 80 00 00 02   00 00 00 0D 00 00 00 01"},
+         {"   00 00 00 10 80 00 00 02   00 00 00 0D 00 00 00 01"}},
         {"ClosedInsteadOfBindResponse", sub, one, {{0, Answer{{}, true}}},
          bind_fails("Error in recv(PEEK)"), {bind1}},
         {"ClosedWithinTheLength", sub, one,
@@ -126,10 +166,11 @@ std::vector<FaultCase> fault_cases()
         // than the awaited response is refused before decoding.
         {"GenericNackForBind", sub, one, {{0, reply(header(0x10, 0x80000000, 0x03, 1))}},
          bind_fails("Error in BIND(BIND_TRANSMITTER)[-2147483648:3]"), {bind1}},
-        {"EnquireLinkForBind", sub, one, {{0, reply(header(0x10, 0x00000015, 0, 7))}},
-         bind_fails("Error in recv(): command_id 0x00000015 is neither the awaited 0x80000002 "
-                    "nor generic_nack, PDU refused"),
-         {bind1}},
+        // An enquire_link instead of the answer is answered, and the wait
+        // for the bind response goes on to its end.
+        {"EnquireLinkOnlyForBind", sub, one, {{0, reply(header(0x10, 0x00000015, 0, 7))}},
+         bind_fails("Error in recv(): no bind_transmitter_resp (sequence_number 1) within 1 s"),
+         {bind1, {0x80000015, 7}}},
         {"SubmitRespForBind", sub, one,
          {{0, reply([] {
                Bytes b = header(0x12, 0x80000004, 0, 1);
@@ -150,13 +191,103 @@ std::vector<FaultCase> fault_cases()
                return b;
            }())}},
          bind_fails("Error in tarvex_unpack():..."), {bind1}},
-        {"OtherSequenceNumberAccepted", sub, one,
+        // Only the answer with the request's sequence_number is taken.
+        {"OtherSequenceNumberForBind", sub, one,
          {{0, reply([] {
                Bytes b = header(0x15, 0x80000002, 0, 99);
                b.insert(b.end(), {'f', 'a', 'k', 'e', 0x00});
                return b;
            }())}},
-         {}, {bind1, submit2, unbind3}},
+         bind_fails("Error in recv(): bind_transmitter_resp with sequence_number 99 does not "
+                    "answer sequence_number 1, PDU refused"),
+         {bind1}},
+        {"EarlierSequenceNumberForSubmit", sub, one,
+         {{1, reply([] {
+               Bytes b = header(0x12, 0x80000004, 0, 1);
+               b.insert(b.end(), {'9', 0x00});
+               return b;
+           }())}},
+         {"Error in recv(): submit_sm_resp with sequence_number 1 does not answer "
+          "sequence_number 2, PDU refused",
+          "Error in smpp send message."},
+         {bind1, submit2, unbind3}},
+        {"GenericNackOfOtherSequenceNumber", bat, three,
+         {{1, reply(header(0x10, 0x80000000, 0x03, 0))}},
+         {"Error in recv(): generic_nack with sequence_number 0 does not answer sequence_number "
+          "3, PDU refused",
+          "Error in smpp send message."},
+         {bind1, {0x00000004, 3}, unbind3}},
+
+        // A silent SMSC at each step: one line naming what was awaited, and
+        // the session ends there, without an unbind after the bind or a
+        // submission.
+        {"SilentAtBind", sub, one, {{0, silence}},
+         bind_fails("Error in recv(): no bind_transmitter_resp (sequence_number 1) within 1 s"),
+         {bind1}},
+        {"SilentAtSubmit", sub, one, {{1, silence}},
+         {"Error in recv(): no submit_sm_resp (sequence_number 2) within 1 s",
+          "Error in smpp send message."},
+         {bind1, submit2}},
+        {"SilentAtSecondOfThree", bat, three, {{2, silence}},
+         {"Error in recv(): no submit_sm_resp (sequence_number 4) within 1 s",
+          "Error in smpp send message."},
+         {bind1, {0x00000004, 3}, {0x00000004, 4}}},
+        {"SilentAtUnbind", sub, one, {{2, silence}},
+         {"Error in recv(): no unbind_resp (sequence_number 3) within 1 s", "Error in smpp close."},
+         {bind1, submit2, unbind3}},
+        // A slow drip holds the client no longer than the timeout either:
+        // 4 octets every 400 ms, of 21.
+        {"SlowDripOfBindResponse", sub, one,
+         {{0, Answer{{Segment{0, first(bind_resp_ok(), 4)},
+                      Segment{400, first(from(bind_resp_ok(), 4), 4)},
+                      Segment{400, first(from(bind_resp_ok(), 8), 4)},
+                      Segment{400, from(bind_resp_ok(), 12)}}}}},
+         bind_fails("Error in recv(): no whole bind_transmitter_resp (sequence_number 1) within "
+                    "1 s, ..."),
+         {bind1}},
+        // The SMSC's enquire_link while a response is awaited is answered
+        // with its own sequence_number, both show in the trace, and the
+        // wait goes on.
+        {"EnquireLinkBeforeBindResponse", sub, one,
+         {{0, enquire_links_then({7}, bind_resp_ok())}},
+         {},
+         {bind1, {0x80000015, 7}, submit2, unbind3},
+         {"RECEIVE BUFFER \n   00 00 00 10 00 00 00 15   00 00 00 00 00 00 00 07",
+          "command_id              0x00000015 (21) enquire_link\n",
+          "SENDING PDU \ncommand_length          0x00000000 (0)\n"
+          "command_id              0x80000015 (2147483669) enquire_link_resp\n"
+          "command_status          0x00000000 (0) ESME_ROK\n"
+          "sequence_number         0x00000007 (7)\n",
+          "SENDING BUFFER \n   00 00 00 10 80 00 00 15   00 00 00 00 00 00 00 07",
+          "RECEIVE BUFFER \n   00 00 00 15 80 00 00 02"}},
+        {"TwoEnquireLinksBeforeSubmitResponse", bat, three,
+         {{1, enquire_links_then({8, 9}, [] {
+               Bytes b = header(0x12, 0x80000004, 0, 3);
+               b.insert(b.end(), {'1', 0x00});
+               return b;
+           }())}},
+         {},
+         {bind1, {0x00000004, 3}, {0x80000015, 8}, {0x80000015, 9}, {0x00000004, 4},
+          {0x00000004, 5}, unbind3}},
+        // A trace never decides the session: a response whose text is
+        // longer than 2048 characters is shown whole and accepted.
+        {"BindResponseWith30Tlvs", sub, one, {{0, reply(bind_resp_30_tlvs())}}, {},
+         {bind1, submit2, unbind3},
+         {"   00 00 00 AB 80 00 00 02",
+          "tlv[0]                  tag 0x1400 (5120) vendor-specific, length 0x0001 (1), "
+          "value 01\n",
+          "tlv[29]                 tag 0x141D (5149) vendor-specific, length 0x0001 (1), "
+          "value 1E\n"}},
+        // Optional parameters that the response's record has no list for
+        // are named in the trace, and shown as a list's entries are.
+        {"SubmitResponseWithTlv", sub, one, {{1, reply(submit_resp_with_tlv())}}, {},
+         {bind1, submit2, unbind3},
+         {"message_id              \"1\"\n"
+          "tarvex_unpack2: submit_sm_resp has no optional parameter list: skipped 1 TLV: "
+          "0x1400 (tarvex_unpack_tlvs decodes them)\n"
+          "tlv[0]                  tag 0x1400 (5120) vendor-specific, length 0x0001 (1), "
+          "value 07\n"
+          "-----------------------------------------------------------\nSENDING PDU \n"}},
         // Refused submissions and unbind.
         {"SmsubmitRefused", sub, one, {{1, reply(header(0x10, 0x80000004, 0x45, 2))}},
          {"Error in send(SUBMIT_SM)[80000004:00000045]", "Error in smpp send message."},
@@ -197,12 +328,13 @@ TEST_P(Fault, SessionEndsAsExpected)
     TempDir dir;
     FakeSmsc smsc(accept_but(c.answers));
     ASSERT_GT(smsc.port(), 0);
-    std::string config = dir.write(
-        "config.xml", config_xml(loopback(smsc.port()), "system_id=\"f\" password=\"p\"", c.messages));
+    std::string config = dir.write("config.xml",
+                                   config_xml(loopback(smsc.port()) + " timeout=\"1\"",
+                                              "system_id=\"f\" password=\"p\"", c.messages));
     testutil::Run r = run_client(c.program, config);
     const std::vector<Bytes> &got = smsc.requests();
 
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.failures.empty() ? 0 : 1);
     EXPECT_EQ(r.err, "");
     std::vector<std::string> failures = failure_lines(r.out);
     ASSERT_EQ(failures.size(), c.failures.size()) << r.out;
@@ -210,16 +342,21 @@ TEST_P(Fault, SessionEndsAsExpected)
         EXPECT_TRUE(line_matches(c.failures[i], failures[i]))
             << "want: " << c.failures[i] << "\ngot:  " << failures[i];
     }
-    if (!c.printed.empty()) {
-        EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    size_t from = 0;
+    for (const auto &text : c.printed) {
+        size_t at = r.out.find(text, from);
+        EXPECT_NE(at, std::string::npos) << "no \"" << text << "\" in order in:\n" << r.out;
+        from = at == std::string::npos ? from : at + text.size();
     }
     // A failure that ends the session is the last line of the output; after
-    // a failed submission the unbind's trace follows.
-    if (!failures.empty() && failures.back() != "Error in smpp send message.") {
-        std::string last = failures.back() + "\n";
-        ASSERT_GE(r.out.size(), last.size());
-        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
-    }
+    // a failed submission the unbind's trace follows, unless a wait ran out.
+    // A session that went right ends with the unbind_resp's text.
+    std::string last = "sequence_number         0x00000003 (3)\n";
+    if (!failures.empty() &&
+        (failures.back() != "Error in smpp send message." || c.requests.back() != unbind3))
+        last = failures.back() + "\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
     std::vector<Seen> seen;
     for (const auto &b : got)
         seen.push_back({be32(b, 4), be32(b, 12)});
@@ -234,15 +371,9 @@ TEST(ConnectFault, RefusedConnectionAndUnresolvableHost)
 {
     // A port held by a socket that does not listen: connections to it are
     // refused, and no other test can take it meanwhile.
-    int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr *>(&a), &len), 0);
-    const int closed = ntohs(a.sin_port);
+    int closed = 0;
+    int holder = loopback_socket(&closed);
+    ASSERT_GE(holder, 0);
     // A label longer than 63 octets cannot go into a DNS query, so the
     // lookup fails on this machine without asking any name server.
     const std::string unresolvable = std::string(70, 'a') + ".invalid";
@@ -268,12 +399,105 @@ TEST(ConnectFault, RefusedConnectionAndUnresolvableHost)
             SCOPED_TRACE(program + " conn_tcp " + c.tcp);
             testutil::Run r = run_client(
                 program, dir.write("config.xml", config_xml(c.tcp, "system_id=\"x\"", "<smpp_msg/>\n")));
-            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out, c.failures[0] + "\n" + c.failures[1] + "\n");
         }
     }
     close(holder);
+}
+
+// A listener that takes no more connections: its queue is full and it
+// accepts none, so the system drops the client's SYN and the connect waits,
+// no longer than the timeout.
+TEST(ConnectFault, ConnectionNeverAnsweredTimesOut)
+{
+    int port = 0;
+    int listener = loopback_socket(&port);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    struct sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    // Connections that fill the queue, made without waiting.
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        fillers.push_back(fd);
+    }
+    usleep(100000);
+    TempDir dir;
+    testutil::Run r = run_client(
+        SMSUBMIT_PATH,
+        dir.write("config.xml", config_xml(loopback(port) + " timeout=\"1\"", "system_id=\"x\"",
+                                           "<smpp_msg/>\n")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Error in connect(127.0.0.1:" + std::to_string(port) +
+                         "): no answer within 1 s\nError in tcp connect.\n");
+    for (int fd : fillers)
+        close(fd);
+    close(listener);
+}
+
+// enquire_links that are there already when the wait has ended do not keep
+// it going: with the time used up, the first one is answered and the wait
+// ends, however many follow.
+TEST(ExchangeIo, EnquireLinksDoNotHoldAWaitPastItsEnd)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    int client = pair[0], smsc = pair[1];
+    ASSERT_EQ(fcntl(client, F_SETFL, O_NONBLOCK), 0);
+    for (uint32_t seq = 1; seq <= 100; ++seq) {
+        Bytes el = header(0x10, 0x00000015, 0, 1000 + seq);
+        ASSERT_EQ(write(smsc, el.data(), el.size()), 16);
+    }
+    const int saved = session_timeout_s;
+    session_timeout_s = 0;
+    session_timed_out = false;
+    bind_transmitter_resp_t resp;
+    std::memset(&resp, 0, sizeof resp);
+    testing::internal::CaptureStdout();
+    int rc = recv_and_unpack(client, &resp, 0x80000002, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    session_timeout_s = saved;
+
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(session_timed_out);
+    session_timed_out = false;
+    EXPECT_EQ(failure_lines(out), std::vector<std::string>{
+                                      "Error in recv(): no bind_transmitter_resp (sequence_number "
+                                      "1) within 0 s"});
+    // One enquire_link_resp, for the first.
+    uint8_t got[64];
+    ASSERT_EQ(fcntl(smsc, F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(read(smsc, got, sizeof got), 16);
+    EXPECT_EQ(hex_of(Bytes(got, got + 16)), hex_of(header(0x10, 0x80000015, 0, 1001)));
+    close(client);
+    close(smsc);
+}
+
+// A send that the peer does not take: the socket's buffers fill and the
+// send gives up at its deadline, saying how much went.
+TEST(ExchangeIo, SendToAPeerThatDoesNotReadTimesOut)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+    std::vector<uint8_t> big(8 << 20, 0x41);
+    int sent = -1;
+    io_result r = send_all(pair[0], big.data(), static_cast<int>(big.size()), deadline(1), &sent);
+    EXPECT_EQ(r, io_timed_out);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, static_cast<int>(big.size()));
+    // A peer that has gone: an error at once, not SIGPIPE.
+    close(pair[1]);
+    uint8_t one = 0;
+    EXPECT_EQ(send_all(pair[0], &one, 1, deadline(1), &sent), io_failed);
+    close(pair[0]);
 }
 
 } // namespace

@@ -103,9 +103,12 @@ std::string NpmPeer::finish(json::Value &record)
     return "";
 }
 
-PeerSession run_against_peer(const std::string &program, const std::string &smpp,
-                             const std::string &messages, TcpAttrs tcp,
-                             const std::vector<std::string> &peer_options)
+namespace {
+
+// One client run against a fresh peer, with the configuration document
+// that `doc` writes for the peer's port.
+PeerSession run_with_peer(const std::string &program, const std::vector<std::string> &peer_options,
+                          const std::function<std::string(int port)> &doc)
 {
     PeerSession s;
     TempDir dir;
@@ -113,27 +116,31 @@ PeerSession run_against_peer(const std::string &program, const std::string &smpp
     s.problem = peer.start(dir.path() + "/record.json", peer_options);
     if (!s.problem.empty())
         return s;
-    std::string doc = config_xml(tcp ? tcp(peer.port()) : loopback(peer.port()), smpp, messages);
-    s.run = run_client(program, dir.write("config.xml", doc));
+    s.run = run_client(program, dir.write("config.xml", doc(peer.port())));
     s.problem = peer.finish(s.record);
     return s;
+}
+
+} // namespace
+
+PeerSession run_against_peer(const std::string &program, const std::string &smpp,
+                             const std::string &messages, TcpAttrs tcp,
+                             const std::vector<std::string> &peer_options)
+{
+    return run_with_peer(program, peer_options, [&](int port) {
+        return config_xml(tcp ? tcp(port) : loopback(port), smpp, messages);
+    });
 }
 
 PeerSession run_against_peer_doc(const std::string &program, const std::string &doc,
                                  const std::vector<std::string> &peer_options)
 {
-    PeerSession s;
-    TempDir dir;
-    NpmPeer peer;
-    s.problem = peer.start(dir.path() + "/record.json", peer_options);
-    if (!s.problem.empty())
-        return s;
-    std::string text = doc;
-    for (size_t at; (at = text.find("@PORT@")) != std::string::npos;)
-        text.replace(at, 6, std::to_string(peer.port()));
-    s.run = run_client(program, dir.write("config.xml", text));
-    s.problem = peer.finish(s.record);
-    return s;
+    return run_with_peer(program, peer_options, [&](int port) {
+        std::string text = doc;
+        for (size_t at; (at = text.find("@PORT@")) != std::string::npos;)
+            text.replace(at, 6, std::to_string(port));
+        return text;
+    });
 }
 
 } // namespace clients

@@ -144,7 +144,8 @@ TEST(PeerSession, SmbatchDeliversEveryFieldOfEveryMessage)
 }
 
 // A refusal as another SMPP implementation writes it: the second of three
-// messages refused, the third never sent, the unbind sent all the same.
+// messages refused, the third never sent, the unbind sent all the same, and
+// exit status 1, since not everything was sent.
 TEST(PeerSession, SmbatchStopsAtARefusedMessageAndStillUnbinds)
 {
     PeerSession s = run_against_peer(SMBATCH_PATH, "system_id=\"refuse\"",
@@ -153,7 +154,7 @@ TEST(PeerSession, SmbatchStopsAtARefusedMessageAndStillUnbinds)
                                      "  <smpp_msg src=\"3\" hex=\"03\"/>\n",
                                      nullptr, {"--refuse-submit", "2:0x45"});
     ASSERT_EQ(s.problem, "");
-    EXPECT_EQ(s.run.status, 0);
+    EXPECT_EQ(s.run.status, 1);
     EXPECT_EQ(s.run.err, "");
     EXPECT_EQ(failure_lines(s.run.out),
               (std::vector<std::string>{"Error in send(SUBMIT_SM)[-2147483644:69]",

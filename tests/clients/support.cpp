@@ -1,11 +1,20 @@
 #include "support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "program_text.h"
+#include "wire_be32.h"
 
 namespace clients {
 
@@ -43,6 +52,24 @@ std::string loopback(int port)
     return "host=\"127.0.0.1\" port=\"" + std::to_string(port) + "\"";
 }
 
+int loopback_socket(int *port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
 testutil::Run run_client(const std::string &program, const std::string &config)
 {
     return testutil::run({program, "-c", config});
@@ -64,11 +91,9 @@ bool starts_with(const std::string &s, const std::string &p)
     return s.compare(0, p.size(), p) == 0;
 }
 
-const char separator[] = "-----------------------------------------------------------";
-
 bool is_heading(const std::string &line)
 {
-    return line == separator || line == "SENDING PDU " || line == "SENDING BUFFER " ||
+    return line == trace_separator || line == "SENDING PDU " || line == "SENDING BUFFER " ||
            line == "RECEIVE BUFFER " || line == "RECEIVE PDU ";
 }
 
@@ -145,10 +170,7 @@ Bytes from_hex(const std::string &hex)
 
 uint32_t be32(const Bytes &b, size_t at)
 {
-    if (at + 4 > b.size())
-        return 0;
-    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
-           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+    return at + 4 <= b.size() ? load_be32(b.data() + at) : 0;
 }
 
 } // namespace clients

@@ -35,6 +35,10 @@ std::string config_xml(const std::string &tcp, const std::string &smpp,
 // conn_tcp attributes for a server on 127.0.0.1 at `port`.
 std::string loopback(int port);
 
+// A TCP socket bound to a free port of 127.0.0.1, not listening yet, and
+// that port in `*port`; -1 when none could be made.
+int loopback_socket(int *port);
+
 // Runs smsubmit or smbatch with -c `config`.
 testutil::Run run_client(const std::string &program, const std::string &config);
 
@@ -51,7 +55,7 @@ std::vector<std::string> sections(const std::string &out, const std::string &hea
 std::string hex_of(const Bytes &b);
 std::string hex_of(const std::string &s);
 Bytes from_hex(const std::string &hex);
-// A 32-bit big-endian integer at `at`.
+// A 32-bit big-endian integer at `at`, 0 when the bytes end first.
 uint32_t be32(const Bytes &b, size_t at);
 
 } // namespace clients

@@ -3,11 +3,13 @@
 #ifndef TARVEX_TEST_RUN_H
 #define TARVEX_TEST_RUN_H
 
+#include <fcntl.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,18 +21,17 @@ struct Run {
     std::string err;   // standard error
 };
 
-// Runs argv[0] with the remaining arguments, standard input from /dev/null.
-inline Run run(const std::vector<std::string> &argv)
+// Runs argv[0] with the remaining arguments, standard input from the open
+// descriptor `in` (closed here).
+inline Run run_with_input(const std::vector<std::string> &argv, int in)
 {
     Run r;
     int outp[2], errp[2];
-    if (pipe(outp) != 0 || pipe(errp) != 0)
+    if (in < 0 || pipe(outp) != 0 || pipe(errp) != 0)
         return r;
     pid_t pid = fork();
     if (pid == 0) {
-        std::FILE *null = std::fopen("/dev/null", "r");
-        if (null)
-            dup2(fileno(null), 0);
+        dup2(in, 0);
         dup2(outp[1], 1);
         dup2(errp[1], 2);
         close(outp[0]);
@@ -42,6 +43,7 @@ inline Run run(const std::vector<std::string> &argv)
         execv(args[0], args.data());
         _exit(127);
     }
+    close(in);
     close(outp[1]);
     close(errp[1]);
     // Read both pipes until both close, without letting either fill up.
@@ -77,6 +79,40 @@ inline Run run(const std::vector<std::string> &argv)
     int st = 0;
     if (waitpid(pid, &st, 0) == pid && WIFEXITED(st))
         r.status = WEXITSTATUS(st);
+    return r;
+}
+
+// Standard input from /dev/null.
+inline Run run(const std::vector<std::string> &argv)
+{
+    return run_with_input(argv, open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+// Standard input holding `bytes`, from a file that is gone once the run ends.
+inline Run run(const std::vector<std::string> &argv, const std::string &bytes)
+{
+    char path[] = "/tmp/tarvex-stdin-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return Run{};
+    unlink(path);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return Run{};
+    }
+    return run_with_input(argv, fd);
+}
+
+// Standard input on a terminal (a pseudo-terminal that nobody types on).
+inline Run run_on_terminal(const std::vector<std::string> &argv)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return Run{};
+    int pts = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Run r = run_with_input(argv, pts);
+    close(master);
     return r;
 }
 

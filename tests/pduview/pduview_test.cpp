@@ -1,20 +1,24 @@
-// pduview run on hand-made captures and on the committed samples: its exit
-// status, its own texts byte for byte, and the parts that come from the
-// library (hex dump, record dump, error texts) by their frame and key lines.
+// pduview run on hand-made captures and on the committed samples, as binary
+// files, as hex text and on standard input: its exit status, its own texts
+// byte for byte, and the parts that come from the library (hex dump, record
+// dump, error texts) by their frame and key lines.
 // Under the sanitizer build the program itself runs with ASan, UBSan and
 // the leak check, so a fault or a leak shows as a wrong status or stderr.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "long_path.h"
 #include "pdu_bytes.h"
 #include "run.h"
 #include "tarvex_structs.h"
@@ -31,6 +35,16 @@ const std::string usage = "usage: " + prog +
                           "    -f /path/to/file: binary file path.\n"
                           "    -h : Help, show this message.\n"
                           "\n";
+const std::string long_usage =
+    "usage: " + prog +
+    "  [-f file|-] [--json] [-h|--help]\n"
+    "    -f /path/to/file: the capture: one or more PDUs, binary, or as hex text\n"
+    "       (plain hex, or the hex dump that the programs print); \"-\", or no -f\n"
+    "       when standard input is not a terminal, reads standard input.\n"
+    "    --json: one JSON object a PDU instead of the text.\n"
+    "    -h : Help, show this message.\n"
+    "    --help: this text.\n"
+    "\n";
 
 std::string sample_path(const std::string &name)
 {
@@ -41,6 +55,20 @@ Bytes read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const Bytes &b)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+    ASSERT_TRUE(f.good()) << path;
+}
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 enum class Expect {
@@ -63,7 +91,11 @@ struct Case {
     bool getopt_diag = false;      // getopt's own diagnostic on stderr
     bool write = true;             // whether the capture file exists
     std::string sample{};            // if set: run on this committed sample
-    size_t path_chars = 0;         // if set: a path this long, the capture at its first 255
+    size_t path_length = 0;        // if set: the capture at a path this long, and
+                                   // another PDU at its first 255 characters
+    Bytes shows{};                   // the PDU shown, when the capture is hex text
+    std::optional<std::string> input{}; // standard input's bytes, else /dev/null
+    bool terminal = false;         // standard input on a terminal
 };
 
 // gtest prints a case by its name.
@@ -124,18 +156,46 @@ Bytes data_sm_of(size_t size)
     return data_sm(tlv(0x0424, payload) + tlv(0x1400, Bytes(size - 46 - 8 - 1000, 0xA5)));
 }
 
-// submit_multi to `n` SME addresses 447700900100 and on.
-Bytes submit_multi_to(int n)
+// submit_multi to `n` SME addresses 447700900110 and on, with the short
+// message `message` (45 + 16 n octets and the message).
+Bytes submit_multi_to(int n, const std::string &message = "Hi")
 {
     Bytes dests;
     for (int i = 0; i < n; ++i)
         dests = dests + Bytes{1, 1, 1} + cstr("4477009001" + std::to_string(10 + i));
     return pdu(SUBMIT_MULTI, cstr("") + Bytes{1, 1} + cstr("447700900001") +
                                  Bytes{static_cast<uint8_t>(n)} + dests + Bytes{0, 0, 0} + cstr("") +
-                                 cstr("") + Bytes{0, 0, 0, 0} + Bytes{2} + octets("Hi"));
+                                 cstr("") + Bytes{0, 0, 0, 0} +
+                                 Bytes{static_cast<uint8_t>(message.size())} + octets(message));
 }
 
 const Bytes enquire_link = pdu(ENQUIRE_LINK, {});
+const Bytes unbind = pdu(UNBIND, {});
+
+// submit_sm of exactly 2048 octets: 37 octets of mandatory fields with
+// source_addr "447" and destination_addr "44", then 402 vendor TLVs of one
+// octet each (tags 0x1400 to 0x1591, 5 octets a TLV).
+Bytes submit_sm_402_tlvs()
+{
+    Bytes tlvs;
+    for (int i = 0; i < 402; ++i)
+        tlvs = tlvs + tlv(static_cast<uint16_t>(0x1400 + i), {static_cast<uint8_t>(i)});
+    return pdu(SUBMIT_SM, cstr("") + Bytes{0, 0} + cstr("447") + Bytes{0, 0} + cstr("44") +
+                              Bytes{0, 0, 0} + cstr("") + cstr("") + Bytes{0, 0, 0, 0} + Bytes{0} +
+                              tlvs);
+}
+
+Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// The PDU as hex text: two upper-case digits an octet, `between` each two.
+std::string hex_text(const Bytes &b, const std::string &between, const std::string &before = "")
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < b.size(); ++i)
+        s += (i ? between : "") + before + digits[b[i] >> 4] + digits[b[i] & 15];
+    return s;
+}
 
 // ---- The cases ----
 
@@ -210,9 +270,20 @@ std::vector<Case> cases()
          .text = "Error: unrecognized option\n" + usage,
          .getopt_diag = true,
          .write = false},
-        {.name = "missing_file", .args = {"-f", "{path}"}, .text = "Can't open file {path}\n", .write = false},
-        {.name = "directory", .args = {"-f", "{dir}"}, .text = "Can't read file {dir}\n", .write = false},
-        {.name = "empty_capture", .args = {"-f", "{path}"}, .text = "Invalid SMPP PDU [00000000].\n"},
+        {.name = "long_help",
+         .args = {"--help"},
+         .status = 0,
+         .text = long_usage,
+         .write = false},
+        {.name = "missing_file",
+         .args = {"-f", "{path}"},
+         .text = "Can't open file {path}: No such file or directory\n",
+         .write = false},
+        {.name = "directory",
+         .args = {"-f", "{dir}"},
+         .text = "Can't read file {dir}: Is a directory\n",
+         .write = false},
+        {.name = "empty_capture", .args = {"-f", "{path}"}, .text = "Capture {path} is empty.\n"},
         // Octets 6 and 7 are missing: the identifier's low-order octets are 0.
         {.name = "six_octets",
          .capture = {0x00, 0x00, 0x00, 0x10, 0x12, 0x34},
@@ -278,19 +349,28 @@ std::vector<Case> cases()
          .capture = data_sm_of(2049),
          .args = {"-f", "{path}"},
          .text = "Capture {path} is larger than 2048 bytes.\n"},
-        {.name = "long_path_missing",
-         .args = {"-f", "{path}"},
-         .text = "Can't open file {cut}\n",
-         .write = false,
-         .path_chars = 300},
-        // The capture lives at the first 255 characters of the path given.
-        {.name = "long_path_cut_opens",
+        // The path is used as given: an unbind waits at its first 255
+        // characters, where a path cut to 255 would lead.
+        {.name = "path_of_255",
          .capture = enquire_link,
          .args = {"-f", "{path}"},
          .status = 0,
          .expect = Expect::decoded,
          .keys = {" enquire_link\n"},
-         .path_chars = 300},
+         .path_length = 255},
+        {.name = "path_of_256",
+         .capture = enquire_link,
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {" enquire_link\n"},
+         .path_length = 256},
+        // Longer than the system takes: refused with its reason, named whole.
+        {.name = "path_of_4097",
+         .args = {"-f", "{path}"},
+         .text = "Can't open file {path}: File name too long\n",
+         .write = false,
+         .path_length = 4097},
         // The last -f counts; a word that is not an option is ignored.
         {.name = "last_file_counts",
          .capture = enquire_link,
@@ -298,14 +378,132 @@ std::vector<Case> cases()
          .status = 0,
          .expect = Expect::decoded,
          .keys = {" enquire_link\n"}},
-        // 25 destinations decode, but their text does not fit the viewer's
-        // 2048-octet buffer; the decoded list is still freed.
-        {.name = "record_text_too_long",
+        // Valid PDUs whose record texts are longer than 2048 octets: each
+        // is shown whole, its last list entry included.
+        {.name = "submit_multi_8_destinations_191_octets",
+         .capture = submit_multi_to(8, "Meeting at 15:00, 4B"),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {"\"447700900117\"", "\"Meeting at 15:00, 4B\" (20 octets)"}},
+        {.name = "submit_multi_25_destinations",
          .capture = submit_multi_to(25),
          .args = {"-f", "{path}"},
-         .expect = Expect::dump_error,
-         .keys = {"submit_multi"},
-         .err = TARVEX_ENOSPC},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {"\"447700900134\""}},
+        {.name = "submit_sm_402_tlvs_2048_octets",
+         .capture = submit_sm_402_tlvs(),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {"tlv[0] ", "tag 0x1400 (5120)",
+                  "tlv[401]                tag 0x1591 (5521) vendor-specific, length 0x0001 (1), "
+                  "value 91"}},
+
+        // Hex text, told from a binary capture by itself, in the forms that
+        // logs and tickets show.
+        {.name = "hex_one_run",
+         .capture = text(hex_text(submit_sm, "")),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = sample_keys.at("submit_sm"),
+         .shows = submit_sm},
+        {.name = "hex_lower_case_spaced_lines",
+         .capture = text(lower(hex_text(submit_sm, " ")) + "\n"),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = sample_keys.at("submit_sm"),
+         .shows = submit_sm},
+        {.name = "hex_colons",
+         .capture = text(hex_text(submit_sm, ":")),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = sample_keys.at("submit_sm"),
+         .shows = submit_sm},
+        {.name = "hex_0x_and_commas_on_crlf_lines",
+         .capture = text(replace_all(hex_text(submit_sm, ", ", "0x"), "0x7E, ", "0x7E,\r\n")),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = sample_keys.at("submit_sm"),
+         .shows = submit_sm},
+        {.name = "hex_0x_groups",
+         .capture = text("0x0000001000000015 0x00000000 0x00000001\n"),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {" enquire_link\n"},
+         .shows = enquire_link},
+        // A dump line as the programs print it, among lines of a trace that
+        // are passed over.
+        {.name = "hex_dump_line_in_a_trace",
+         .capture = text(std::string(59, '-') + "\nRECEIVE BUFFER \n"
+                         "   00 00 00 10 00 00 00 15   00 00 00 00 00 00 00 01   ........ ........\n"
+                         "\nRECEIVE PDU \ncommand_length          0x00000010 (16)\n"),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {" enquire_link\n"},
+         .shows = enquire_link},
+        {.name = "hex_bad_digit",
+         .capture = text("00 00 00 1g 00 00 00 15"),
+         .args = {"-f", "{path}"},
+         .text = "Error in hex text of {path}: line 1, column 11: 'g' is not a hex digit\n"},
+        {.name = "hex_odd_group",
+         .capture = text("00000010\n00 00 0 15\n"),
+         .args = {"-f", "{path}"},
+         .text = "Error in hex text of {path}: line 2, column 7: \"0\" has an odd number of hex "
+                 "digits\n"},
+        {.name = "hex_0x_alone",
+         .capture = text("0x 00"),
+         .args = {"-f", "{path}"},
+         .text = "Error in hex text of {path}: line 1, column 1: \"0x\" has no hex digits\n"},
+        {.name = "hex_separators_only",
+         .capture = text(" : ,\n\t\n"),
+         .args = {"-f", "{path}"},
+         .text = "Hex text {path} holds no octets.\n"},
+        // The octets that a shortened dump left out cannot be made up.
+        {.name = "hex_dump_shortened",
+         .capture = text("   00 00 02 80 00 00 01 03   00 00 00 00 00 00 00 01   ........ ........\n"
+                         "   ... 624 bytes not shown\n"),
+         .args = {"-f", "{path}"},
+         .text = "Error in hex text of {path}: line 2, column 4: the hex dump was shortened here "
+                 "(624 bytes not shown), its octets cannot be read back\n"},
+
+        // Standard input: with "-f -", or without -f when it is not a
+        // terminal; nothing on it without -f is a forgotten -f.
+        {.name = "stdin_dash_binary",
+         .args = {"-f", "-"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {" enquire_link\n"},
+         .write = false,
+         .shows = enquire_link,
+         .input = std::string(enquire_link.begin(), enquire_link.end())},
+        {.name = "stdin_without_f_hex",
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = sample_keys.at("submit_sm"),
+         .write = false,
+         .shows = submit_sm,
+         .input = lower(hex_text(submit_sm, "")) + "\n"},
+        {.name = "stdin_dash_empty",
+         .args = {"-f", "-"},
+         .text = "Capture standard input is empty.\n",
+         .write = false,
+         .input = ""},
+        {.name = "stdin_without_f_empty",
+         .text = "Error in parameters\n" + usage,
+         .write = false,
+         .input = ""},
+        {.name = "stdin_without_f_terminal",
+         .text = "Error in parameters\n" + usage,
+         .write = false,
+         .terminal = true},
     };
     add_samples(v);
     return v;
@@ -313,23 +511,16 @@ std::vector<Case> cases()
 
 // ---- Checks of the library's parts of the output ----
 
-// Each line of `hex` shows the next 16 octets of `capture`; a capture whose
-// dump does not fit the 2048-octet buffer (over 448 octets) ends with a line
-// counting the octets not shown.
+// Each line of `hex` shows the next 16 octets of `capture`, all of them
+// however long it is.
 void check_hex(const std::string &hex, const Bytes &capture)
 {
     std::istringstream lines(hex);
     std::string line;
     size_t shown = 0;
-    bool notice = false;
     while (std::getline(lines, line)) {
-        ASSERT_FALSE(notice) << "line after the notice: " << line;
-        if (starts_with(line, "   ... ")) {
-            notice = true;
-            EXPECT_EQ(line, "   ... " + std::to_string(capture.size() - shown) + " bytes not shown");
-            continue;
-        }
         ASSERT_TRUE(starts_with(line, "   ")) << line;
+        ASSERT_LT(shown, capture.size()) << "more lines than octets: " << line;
         size_t n = std::min<size_t>(16, capture.size() - shown);
         std::istringstream words(line.substr(0, 55));
         std::string w, got;
@@ -339,10 +530,7 @@ void check_hex(const std::string &hex, const Bytes &capture)
         shown += n;
     }
     EXPECT_TRUE(ends_with(hex, "\n") || hex.empty());
-    EXPECT_EQ(notice, capture.size() > 448);
-    if (!notice) {
-        EXPECT_EQ(shown, capture.size());
-    }
+    EXPECT_EQ(shown, capture.size());
 }
 
 void expect_keys(const std::string &text, const std::vector<std::string> &keys)
@@ -403,29 +591,28 @@ TEST_P(Pduview, Runs)
 
     Bytes capture = c.capture;
     std::string path = dir.path + "/capture.bin";
-    std::string file = path;
     if (!c.sample.empty()) {
-        path = file = sample_path(c.sample);
+        path = sample_path(c.sample);
         capture = read_file(path);
         ASSERT_GE(capture.size(), 16u) << path;
-    } else if (c.path_chars) {
-        file = dir.path + "/" + std::string(255 - dir.path.size() - 1, 'p');
-        path = file + std::string(c.path_chars - file.size(), 'q');
+    } else if (c.path_length) {
+        path = testutil::long_path(dir.path, c.path_length);
+        ASSERT_EQ(path.size(), c.path_length);
+        if (c.path_length > 255 && c.write)
+            write_file(path.substr(0, 255), unbind);
     }
-    if (c.sample.empty() && c.write) {
-        std::ofstream f(file, std::ios::binary);
-        f.write(reinterpret_cast<const char *>(capture.data()), static_cast<std::streamsize>(capture.size()));
-        ASSERT_TRUE(f.good()) << file;
-    }
+    if (c.sample.empty() && c.write)
+        write_file(path, capture);
     auto fill = [&](const std::string &s) {
-        return replace_all(replace_all(replace_all(s, "{path}", path), "{cut}", path.substr(0, 255)), "{dir}",
-                           dir.path);
+        return replace_all(replace_all(s, "{path}", path), "{dir}", dir.path);
     };
 
     std::vector<std::string> argv = {prog};
     for (const auto &a : c.args)
         argv.push_back(fill(a));
-    testutil::Run r = testutil::run(argv);
+    testutil::Run r = c.terminal ? testutil::run_on_terminal(argv)
+                      : c.input  ? testutil::run(argv, *c.input)
+                                 : testutil::run(argv);
 
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.getopt_diag) {
@@ -436,7 +623,7 @@ TEST_P(Pduview, Runs)
     if (c.expect == Expect::text) {
         EXPECT_EQ(r.out, fill(c.text));
     } else {
-        check_framed(c, capture, r.out);
+        check_framed(c, c.shows.empty() ? capture : c.shows, r.out);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vectors.h"
+#include "wire_be32.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(Samples, OnePerPduMatchingTheirHexText)
         SCOPED_TRACE(name);
         EXPECT_TRUE(names.insert(name).second) << "section given twice";
         ASSERT_GE(bytes.size(), 16u);
-        uint32_t length = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+        uint32_t length = load_be32(bytes.data());
         EXPECT_EQ(length, bytes.size());
         std::ifstream in(dir + "/" + name + ".bin", std::ios::binary);
         testutil::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,0 +1,92 @@
+#include "program_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tarvex_structs.h"
+
+const char trace_separator[] = "-----------------------------------------------------------";
+
+int codec_failed(const char *call, const char *sep)
+{
+    printf("Error in %s():%d:%s%s\n", call, tarvex_errno, sep, tarvex_strerror);
+    return -1;
+}
+
+const char *pdu_name(uint32_t command_id)
+{
+    switch (command_id) {
+#define TVX_PDU(name, constant, id)                                                                \
+    case constant:                                                                                 \
+        return #name;
+#include "def_frame/pdus.def"
+    default:
+        break;
+    }
+    // Only for messages; the program prints one at a time.
+    static char unknown[sizeof "PDU 0x00000000"];
+    std::snprintf(unknown, sizeof unknown, "PDU 0x%08X", command_id);
+    return unknown;
+}
+
+bool pdu_has_tlv_list(uint32_t command_id)
+{
+    switch (command_id) {
+#define TVX_PDU(name, constant, id)                                                                \
+    case constant: {                                                                               \
+        bool list = false;
+#define TVX_TLVS(field) list = true;
+#define TVX_PDU_END(name)                                                                          \
+    return list;                                                                                   \
+    }
+#include "def_frame/pdus.def"
+    default:
+        return false;
+    }
+}
+
+void print_lines_from(const char *text, const char *prefix)
+{
+    size_t n = std::strlen(prefix);
+    for (const char *line = text; *line;) {
+        const char *end = std::strchr(line, '\n');
+        size_t len = end ? static_cast<size_t>(end - line) : std::strlen(line);
+        if (std::strncmp(line, prefix, n) == 0)
+            printf("%.*s\n", static_cast<int>(len), line);
+        line += len + (end ? 1 : 0);
+    }
+}
+
+namespace {
+
+// The programs' usual text buffer: most dumps fit it at the first try.
+constexpr int usual_text = 2048;
+// A hex dump line of 16 octets: three spaces, 16 columns of three, two
+// gaps of two, 17 characters and the line end.
+constexpr long dump_line = 73;
+
+} // namespace
+
+int dump_text::bytes(const uint8_t *src, int n)
+{
+    long lines = n > 0 ? (static_cast<long>(n) + 15) / 16 : 0;
+    text_.assign(static_cast<size_t>(lines * dump_line + 1), 0);
+    return tarvex_dumpBuf(text_.data(), static_cast<int>(text_.size()), const_cast<uint8_t *>(src),
+                          n);
+}
+
+int dump_text::record(uint32_t id, void *rec)
+{
+    for (int room = usual_text;; room *= 2) {
+        text_.assign(static_cast<size_t>(room), 0);
+        int rc = id ? tarvex_dumpPdu(id, text_.data(), room, rec)
+                    : tarvex_dumpPdu2(text_.data(), room, rec);
+        if (rc == 0 || tarvex_errno != TARVEX_ENOSPC || room >= max_record_text)
+            return rc;
+    }
+}
+
+const char *dump_text::c_str() const
+{
+    return text_.empty() ? "" : reinterpret_cast<const char *>(text_.data());
+}
