@@ -1,0 +1,163 @@
+/* tarvex::decode: an SMPP v3.4 PDU from untrusted bytes into a view, through
+ * the codec's one decoder (codec_decoder.h) with views as destination: the
+ * same framing, field checks, list rules and error texts as tarvex_unpack,
+ * with each field noted where it stands instead of copied. A view takes TLV
+ * values of any length (the wire's 65535 octets) and keeps the optional
+ * parameters of every PDU, also those a record has no list for. */
+#include "call_status.h"
+#include "codec_decoder.h"
+#include "view_visit.h"
+
+namespace tarvex {
+namespace {
+
+using detail::list_ref;
+using detail::view_access;
+
+// A list being decoded: its view's list and the entry being read.
+template <class Entry> struct Cursor {
+    list_ref<Entry> *list;
+    Entry entry;
+};
+
+// The record type whose smallest entry size a view list's entries share.
+inline const tlv_t *record_node(const tlv_view *) { return nullptr; }
+inline const dad_t *record_node(const dad_view *) { return nullptr; }
+inline const udad_t *record_node(const udad_view *) { return nullptr; }
+
+struct ViewDest {
+    using tlv_node = tlv_view;
+    static constexpr size_t max_tlv_value = 0xFFFF;
+
+    Reader *in = nullptr; // the decoder's own reader
+
+    template <class Slot, class T> void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
+    size_t cstr(Reader &r, std::string_view &s, size_t width)
+    {
+        const uint8_t *at = r.p;
+        size_t n = r.find_cstr(width);
+        if (n)
+            s = std::string_view(reinterpret_cast<const char *>(at), n - 1);
+        return n;
+    }
+    bool octets(Reader &r, std::span<const uint8_t> &s, size_t n)
+    {
+        const uint8_t *at;
+        if (!r.skip(n, at))
+            return false;
+        s = std::span<const uint8_t>(at, n);
+        return true;
+    }
+
+    static uint16_t tlv_tag(const tlv_view &t) { return view_access::tag_of(t); }
+    static uint16_t tlv_length(const tlv_view &t) { return view_access::length_of(t); }
+    // An integer value was just fetched: its octets stand right before.
+    void tlv_int(tlv_view &t, int size, uint32_t)
+    {
+        view_access::value_of(t) = std::span<const uint8_t>(in->p - size, size);
+    }
+    bool tlv_octets(Reader &r, tlv_view &t, size_t n)
+    {
+        return octets(r, view_access::value_of(t), n);
+    }
+
+    template <class Entry> Cursor<Entry> open_list(list_ref<Entry> &l)
+    {
+        l.octets = std::span<const uint8_t>(in->p, in->end);
+        l.count = 0;
+        return {&l, Entry{}};
+    }
+    template <class Entry> static auto node_type(const Cursor<Entry> &)
+    {
+        return record_node(static_cast<const Entry *>(nullptr));
+    }
+    // The entry is read into the cursor's scratch view and counted; the
+    // view's list reads it again when iterated.
+    template <class Entry> Entry *append(Cursor<Entry> &c)
+    {
+        ++c.list->count;
+        c.entry = Entry{};
+        return &c.entry;
+    }
+};
+
+// The decoder, and the step that only views have: the optional parameters
+// after the body of a PDU whose record has no list for them, kept like any
+// others (tarvex_unpack checks them the same way, and skips them).
+struct ViewDecoder : Decoder<ViewDest> {
+    bool unlisted_tlvs(list_ref<tlv_view> &l) { return tlvs("tlv", l); }
+};
+
+// Decodes the body of the view that `d` starts at, for PDU type `id`.
+template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
+{
+    if (fr.header_only)
+        return view_access::visit_header(v, d);
+    return view_access::visit(v, d);
+}
+
+result<pdu_view> decode_view(const char *call, const uint32_t *want,
+                             std::span<const std::uint8_t> pdu)
+{
+    CallStatus cs;
+    Status st = cs.status();
+    Frame fr;
+    if (check_frame(st, call, want, pdu.data(), pdu.size(), fr) != 0)
+        return cs.error();
+    pdu_view out = view_access::make_pdu_view();
+    view_access::bytes_of(out) = pdu;
+    const uint8_t *p = pdu.data();
+    ViewDecoder d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
+    d.dest.in = &d.in;
+    bool ok = detail::with_new_view(fr.id, view_access::body_of(out), [&](auto &v) {
+        view_access::bytes_of(v) = pdu;
+        return decode_body(d, v, fr);
+    });
+    if (!ok)
+        return cs.error();
+    return out;
+}
+
+template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)
+{
+    CallStatus cs;
+    Status st = cs.status();
+    ViewDecoder d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
+    d.dest.in = &d.in;
+    out = Entry{};
+    if (!visit(out, d))
+        return false;
+    p = d.in.p;
+    return true;
+}
+
+} // namespace
+
+result<pdu_view> decode(std::span<const std::uint8_t> pdu)
+{
+    return decode_view("tarvex::decode", nullptr, pdu);
+}
+
+result<pdu_view> decode(std::span<const std::uint8_t> pdu, command_id want)
+{
+    auto id = static_cast<uint32_t>(want);
+    return decode_view("tarvex::decode", &id, pdu);
+}
+
+namespace detail {
+
+bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out)
+{
+    return read_one(p, end, out);
+}
+bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, dad_view &out)
+{
+    return read_one(p, end, out);
+}
+bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, udad_view &out)
+{
+    return read_one(p, end, out);
+}
+
+} // namespace detail
+} // namespace tarvex
