@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codec_error.h"
+#include "codec_status.h"
 #include "tarvex_structs.h"
 
 namespace {
@@ -59,11 +59,10 @@ long text_size(int n)
 
 extern "C" int tarvex_dumpBuf(uint8_t *dest, int destL, uint8_t *src, int srcL)
 {
-    std::memset(tarvex_strerror, 0, sizeof tarvex_strerror);
-    ptrerror = tarvex_strerror;
-    tarvex_errno = TARVEX_OK;
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset_whole();
     if (!dest || destL <= 0 || srcL < 0 || (!src && srcL > 0))
-        return tarvex::fail_call("tarvex_dumpBuf", TARVEX_EARG,
+        return tarvex::fail_call(st, "tarvex_dumpBuf", TARVEX_EARG,
                                  "null buffer or size not above 0");
 
     char *out = reinterpret_cast<char *>(dest);
@@ -81,7 +80,7 @@ extern "C" int tarvex_dumpBuf(uint8_t *dest, int destL, uint8_t *src, int srcL)
         }
         if (lines < 0) {
             dest[0] = '\0';
-            return tarvex::fail_call("tarvex_dumpBuf", TARVEX_ENOSPC,
+            return tarvex::fail_call(st, "tarvex_dumpBuf", TARVEX_ENOSPC,
                                      "a text of %d octets cannot show %d bytes", destL, srcL);
         }
     }

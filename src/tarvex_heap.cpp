@@ -2,6 +2,7 @@
  * forward to, which can be replaced until the first allocation. */
 #include "tarvex_heap.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +14,16 @@ void tarvex_libc_free(void *ptr) { std::free(ptr); }
 
 tarvex_memory_functions tarvex_allocator = {tarvex_libc_malloc, tarvex_libc_realloc,
                                             tarvex_libc_free};
-bool allocator_used = false;
+// Set at the first allocation, from any thread, and never cleared. Each
+// allocation only reads it once it is set, so that threads that allocate
+// at once do not fight over its cache line.
+std::atomic<bool> allocator_used{false};
+
+void mark_used()
+{
+    if (!allocator_used.load(std::memory_order_relaxed))
+        allocator_used.store(true, std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -21,7 +31,7 @@ extern "C" {
 
 void tarvex_set_memory_functions(const struct tarvex_memory_functions *mf)
 {
-    if (allocator_used) {
+    if (allocator_used.load(std::memory_order_relaxed)) {
         std::fprintf(stderr, "%s must be called before first use of tarvex_malloc\n",
                      "tarvex_set_memory_functions");
         return;
@@ -31,13 +41,13 @@ void tarvex_set_memory_functions(const struct tarvex_memory_functions *mf)
 
 void *tarvex_malloc(size_t sz)
 {
-    allocator_used = true;
+    mark_used();
     return tarvex_allocator.malloc_fun(sz);
 }
 
 void *tarvex_realloc(void *ptr, size_t sz)
 {
-    allocator_used = true;
+    mark_used();
     return tarvex_allocator.realloc_fun(ptr, sz);
 }
 

@@ -4,19 +4,20 @@
 
 #include <cstring>
 
-#include "codec_error.h"
+#include "codec_status.h"
 #include "tarvex_heap.h"
 
 namespace {
 
 template <class Node> int build(const char *call, Node **head, const Node *node)
 {
-    tarvex::clear_status();
+    tarvex::Status st = tarvex::c_api_status();
+    st.reset();
     if (!head || !node)
-        return tarvex::fail_call(call, TARVEX_EARG, "null list head or node");
+        return tarvex::fail_call(st, call, TARVEX_EARG, "null list head or node");
     Node *copy = static_cast<Node *>(tarvex_malloc(sizeof(Node)));
     if (!copy)
-        return tarvex::fail_call(call, TARVEX_ENOMEM, "out of memory for a list node");
+        return tarvex::fail_call(st, call, TARVEX_ENOMEM, "out of memory for a list node");
     std::memcpy(copy, node, sizeof(Node));
     copy->next = nullptr;
     Node **tail = head;

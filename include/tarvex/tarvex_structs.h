@@ -57,13 +57,21 @@ enum tarvex_error {
     TARVEX_ENOMEM     /* the allocator returned no memory */
 };
 
-/* Number and text of the last failure: read them right after the call.
- * After a success the text is empty, or holds a warning (such as optional
- * parameters skipped because the record has no list for them).
- * ptrerror marks where the next text is appended. */
-TARVEX_EXTERN extern int tarvex_errno;
-TARVEX_EXTERN extern char tarvex_strerror[2048];
-TARVEX_EXTERN extern char *ptrerror;
+/* Number and text of the last failure of a call made by this thread: each
+ * thread has its own three, so that no call of one thread changes what
+ * another reads. Read them right after the call. After a success the number
+ * is 0 and the text is empty, or holds warnings, one a line (such as
+ * optional parameters skipped because the record has no list for them).
+ * ptrerror marks where the next text is appended: null until the thread's
+ * first call, then within tarvex_strerror. */
+#ifdef __cplusplus
+#define TARVEX_THREAD_LOCAL thread_local
+#else
+#define TARVEX_THREAD_LOCAL _Thread_local
+#endif
+TARVEX_EXTERN extern TARVEX_THREAD_LOCAL int tarvex_errno;
+TARVEX_EXTERN extern TARVEX_THREAD_LOCAL char tarvex_strerror[2048];
+TARVEX_EXTERN extern TARVEX_THREAD_LOCAL char *ptrerror;
 
 /* Encodes the record `rec` of type `id` into at most `size` octets of
  * `buf`, command_length worked out; `*len` receives the octets written.

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "codec_error.h"
+#include "codec_core.h"
 #include "codec_names.h"
 #include "codec_visit.h"
 #include "tarvex_structs.h"
@@ -26,6 +26,7 @@ struct Dumper {
     char *p;
     char *end;
     Place at;
+    Status &st;
     bool in_node = false;
     bool first_in_node = false;
     bool line_open = false; // a top-level line waits for its "\n"
@@ -48,7 +49,7 @@ struct Dumper {
     }
     bool overflow(const char *field)
     {
-        return fail(at, TARVEX_ENOSPC, field, -1, "the text does not fit %ld octets",
+        return fail(st, at, TARVEX_ENOSPC, field, -1, "the text does not fit %ld octets",
                     static_cast<long>(end - start));
     }
 
@@ -132,7 +133,7 @@ struct Dumper {
             ok = put(" ... (%zu more octets)", n - shown);
         return ok;
     }
-    bool ostr(const char *f, const uint8_t *s, size_t width, uint8_t len)
+    bool ostr(const char *f, const uint8_t *s, size_t width, const char *, unsigned len)
     {
         label(f);
         if (len > width)
@@ -155,7 +156,8 @@ struct Dumper {
         else if (t.length == 4)
             put("0x%08X (%u)", t.value.val32, t.value.val32);
         else
-            put("(integer parameter of length %u)", t.length);
+            octets(t.value.octet, t.length) &&
+                put(" (integer parameter of length %u, kept as octets)", t.length);
         return close(f);
     }
     bool bad_dest_flag(const char *f, uint8_t)
@@ -188,43 +190,47 @@ struct Dumper {
         return true;
     }
     bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
-    bool dads(const char *f, dad_t *head, uint8_t) { return nodes(f, head); }
-    bool udads(const char *f, udad_t *head, uint8_t) { return nodes(f, head); }
+    bool dads(const char *f, dad_t *head, const char *, unsigned) { return nodes(f, head); }
+    bool udads(const char *f, udad_t *head, const char *, unsigned) { return nodes(f, head); }
 };
 
-int dump(const char *call, uint32_t id, uint8_t *text, int size, void *rec)
+} // namespace
+
+int dump_record(Status &st, const char *call, uint32_t id, uint8_t *text, int size, void *rec)
 {
-    clear_status();
+    st.reset();
     if (!text || !rec || size <= 0)
-        return fail_call(call, TARVEX_EARG, "null text or record, or size not above 0");
+        return fail_call(st, call, TARVEX_EARG, "null text or record, or size not above 0");
     text[0] = '\0';
     const char *name = pdu_name(id);
     if (!name)
-        return fail_call(call, TARVEX_ECMDID, "command_id 0x%08X is not an SMPP v3.4 PDU", id);
+        return fail_call(st, call, TARVEX_ECMDID, "command_id 0x%08X is not an SMPP v3.4 PDU",
+                         id);
     char *out = reinterpret_cast<char *>(text);
-    Dumper d{out, out, out + size, {call, name}};
+    Dumper d{out, out, out + size, {call, name}, st};
     bool ok = with_record(id, rec, [&](auto &r) { return visit(r, d); });
     if (!ok) {
         text[0] = '\0';
-        return tarvex_errno;
+        return st.code();
     }
     return 0;
 }
 
-} // namespace
 } // namespace tarvex
 
 extern "C" {
 
 int tarvex_dumpPdu(uint32_t id, uint8_t *text, int size, void *rec)
 {
-    return tarvex::dump("tarvex_dumpPdu", id, text, size, rec);
+    tarvex::Status st = tarvex::c_api_status();
+    return tarvex::dump_record(st, "tarvex_dumpPdu", id, text, size, rec);
 }
 
 int tarvex_dumpPdu2(uint8_t *text, int size, void *rec)
 {
     uint32_t id = rec ? tarvex::record_command_id(rec) : 0;
-    return tarvex::dump("tarvex_dumpPdu2", id, text, size, rec);
+    tarvex::Status st = tarvex::c_api_status();
+    return tarvex::dump_record(st, "tarvex_dumpPdu2", id, text, size, rec);
 }
 
 } // extern "C"

@@ -1,11 +1,15 @@
-/* Bounded big-endian reader over untrusted bytes: callers ask left() before
- * every fetch, written as `n > left()` so that no bound can overflow. */
+/* Bounded big-endian reader over untrusted bytes. Every fetch checks the
+ * octets left itself and, when they are not there, fails without moving and
+ * reads nothing past the end, so that no caller can forget a check. Bounds
+ * are written as `n > left()`, which cannot overflow. */
 #ifndef TARVEX_CODEC_READER_H
 #define TARVEX_CODEC_READER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "codec_cstr.h"
 
 namespace tarvex {
 
@@ -23,23 +27,70 @@ struct Reader {
     size_t left() const { return static_cast<size_t>(end - p); }
     long offset() const { return static_cast<long>(p - start); }
 
-    uint8_t get8() { return *p++; }
-    uint16_t get16()
+    [[gnu::always_inline]] bool get8(uint8_t &v)
     {
-        uint16_t v = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        if (1 > left()) [[unlikely]]
+            return false;
+        v = *p++;
+        return true;
+    }
+    [[gnu::always_inline]] bool get16(uint16_t &v)
+    {
+        if (2 > left()) [[unlikely]]
+            return false;
+        v = static_cast<uint16_t>(p[0] << 8 | p[1]);
         p += 2;
-        return v;
+        return true;
     }
-    uint32_t get32()
+    [[gnu::always_inline]] bool get32(uint32_t &v)
     {
-        uint32_t v = load32(p);
+        if (4 > left()) [[unlikely]]
+            return false;
+        v = load32(p);
         p += 4;
-        return v;
+        return true;
     }
-    void get(void *dst, size_t n)
+    // The big-endian integer of the type of `v`.
+    [[gnu::always_inline]] bool get_be(uint8_t &v) { return get8(v); }
+    [[gnu::always_inline]] bool get_be(uint16_t &v) { return get16(v); }
+    [[gnu::always_inline]] bool get_be(uint32_t &v) { return get32(v); }
+    // Copies `n` octets to `dst`.
+    [[gnu::always_inline]] bool get(void *dst, size_t n)
     {
+        if (n > left()) [[unlikely]]
+            return false;
         std::memcpy(dst, p, n);
         p += n;
+        return true;
+    }
+    // Steps over `n` octets, giving where they start.
+    [[gnu::always_inline]] bool skip(size_t n, const uint8_t *&at)
+    {
+        if (n > left()) [[unlikely]]
+            return false;
+        at = p;
+        p += n;
+        return true;
+    }
+    // Copies a C-Octet String and its NUL to `dst` (room for `width`
+    // octets), looking at no more than `width` octets or the octets left.
+    // Returns the octets taken, NUL included, or 0 when no NUL stands there.
+    [[gnu::always_inline]] size_t cstr(uint8_t *dst, size_t width)
+    {
+        size_t n = copy_cstr(dst, p, width < left() ? width : left());
+        p += n;
+        return n;
+    }
+    // The same without a copy: the octets of the string and its NUL.
+    [[gnu::always_inline]] size_t find_cstr(size_t width)
+    {
+        size_t span = width < left() ? width : left();
+        const void *nul = std::memchr(p, 0, span);
+        if (!nul)
+            return 0;
+        size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p) + 1;
+        p += n;
+        return n;
     }
 };
 

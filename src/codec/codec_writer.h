@@ -1,11 +1,14 @@
-/* Bounded big-endian writer over the caller's buffer: every put checks the
- * room left first and a failed put writes nothing. */
+/* Bounded big-endian writer over the caller's buffer. Every store checks the
+ * room left itself and, when it is not there, fails without moving and
+ * writes nothing past the room, so that no caller can forget a check. */
 #ifndef TARVEX_CODEC_WRITER_H
 #define TARVEX_CODEC_WRITER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "codec_cstr.h"
 
 namespace tarvex {
 
@@ -16,31 +19,56 @@ struct Writer {
 
     size_t left() const { return static_cast<size_t>(end - p); }
     long offset() const { return static_cast<long>(p - start); }
+    long size() const { return static_cast<long>(end - start); }
 
-    // Callers check left() first. The octets go through a local pointer:
-    // an octet store may alias `p` itself, so the compiler would reload it
-    // after each one and could not merge the stores into one.
-    void put8(uint8_t v) { *p++ = v; }
-    void put16(uint16_t v)
+    // The octets go through a local pointer: an octet store may alias `p`
+    // itself, so the compiler would reload it after each one and could not
+    // merge the stores into one.
+    [[gnu::always_inline]] bool put8(uint8_t v)
     {
+        if (1 > left()) [[unlikely]]
+            return false;
+        *p++ = v;
+        return true;
+    }
+    [[gnu::always_inline]] bool put16(uint16_t v)
+    {
+        if (2 > left()) [[unlikely]]
+            return false;
         uint8_t *q = p;
         q[0] = static_cast<uint8_t>(v >> 8);
         q[1] = static_cast<uint8_t>(v);
         p = q + 2;
+        return true;
     }
-    void put32(uint32_t v)
+    [[gnu::always_inline]] bool put32(uint32_t v)
     {
+        if (4 > left()) [[unlikely]]
+            return false;
         uint8_t *q = p;
         q[0] = static_cast<uint8_t>(v >> 24);
         q[1] = static_cast<uint8_t>(v >> 16);
         q[2] = static_cast<uint8_t>(v >> 8);
         q[3] = static_cast<uint8_t>(v);
         p = q + 4;
+        return true;
     }
-    void put(const void *src, size_t n)
+    [[gnu::always_inline]] bool put(const void *src, size_t n)
     {
+        if (n > left()) [[unlikely]]
+            return false;
         std::memcpy(p, src, n);
         p += n;
+        return true;
+    }
+    // Copies the C-Octet String at `src` (a field of `width` octets) and its
+    // NUL. Returns the octets written, or 0, having written nothing past the
+    // room left, when no NUL stands within the width or the room.
+    [[gnu::always_inline]] size_t cstr(const uint8_t *src, size_t width)
+    {
+        size_t n = copy_cstr(p, src, width < left() ? width : left());
+        p += n;
+        return n;
     }
 };
 

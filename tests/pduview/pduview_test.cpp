@@ -252,15 +252,16 @@ std::vector<Case> cases()
          .expect = Expect::unpack_error,
          .keys = {"command_length 126"},
          .err = TARVEX_ELENGTH},
-        // The second TLV, user_message_reference, has a 3-octet integer;
-        // the first one's node is already allocated when decoding stops.
+        // The second TLV, user_message_reference, announces 3 octets of
+        // which 2 are there; the first one's node is already allocated when
+        // decoding stops.
         {.name = "malformed_tlv",
-         .capture = pdu(BIND_TRANSCEIVER_RESP,
-                        cstr("TelcoSMSC") + tlv(0x0210, {0x34}) + tlv(0x0204, {0x00, 0x00, 0x01})),
+         .capture = pdu(BIND_TRANSCEIVER_RESP, cstr("TelcoSMSC") + tlv(0x0210, {0x34}) +
+                                                   Bytes{0x02, 0x04, 0x00, 0x03, 0x00, 0x01}),
          .args = {"-f", "{path}"},
          .expect = Expect::unpack_error,
          .keys = {"tlv[1]"},
-         .err = TARVEX_ETLVLEN},
+         .err = TARVEX_ETRUNC},
         {.name = "over_448_octets",
          .capture = data_sm(tlv(0x0424, octets(text_of(604)))),
          .args = {"-f", "{path}"},

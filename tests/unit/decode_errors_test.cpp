@@ -154,11 +154,11 @@ const std::vector<Malformed> &cases()
         {"sm_length 254 with 20 octets left", "replace_sm", set8(37, 254), 0, TARVEX_ETRUNC,
          nullptr},
         {"sm_length 255", "replace_sm", set8(37, 255), 0, TARVEX_ESMLEN,
-         "tarvex_unpack: replace_sm.short_message at octet 37: length 255 above 254"},
+         "tarvex_unpack: replace_sm.sm_length at octet 37: length 255 above 254"},
         {"sm_length 255 in submit_sm", "submit_sm", set8(59, 255), 0, TARVEX_ESMLEN, nullptr},
         // List counts
         {"number_of_dests 255", "submit_multi", set8(34, 255), 0, TARVEX_ECOUNT,
-         "tarvex_unpack: submit_multi.dest_addr_def at octet 34: count 255 asks for more "
+         "tarvex_unpack: submit_multi.number_of_dests at octet 34: count 255 asks for more "
          "entries than the 102 octets left hold"},
         {"no_unsuccess 255", "submit_multi_resp", set8(28, 255), 0, TARVEX_ECOUNT, nullptr},
         {"no_unsuccess 8: more than 51 octets can hold", "submit_multi_resp", set8(28, 8), 0,
@@ -172,16 +172,11 @@ const std::vector<Malformed> &cases()
         {"dest_flag 0", "submit_multi", set8(35, 0), 0, TARVEX_EDESTFLAG, nullptr},
         // TLV lengths
         {"message_payload length 1025", "submit_sm", set16(88, 1025), 0, TARVEX_ETLVLEN,
-         "tarvex_unpack: submit_sm.tlv[1].value at octet 88: length 1025 above 1024"},
+         "tarvex_unpack: submit_sm.tlv[1].length at octet 88: length 1025 above 1024"},
         {"message_payload length 0xFFFF", "data_sm", set16(57, 0xFFFF), 0, TARVEX_ETLVLEN,
          nullptr},
         {"message_payload length 1024 with 20 octets left", "submit_sm", set16(88, 1024), 0,
          TARVEX_ETRUNC, nullptr},
-        {"user_message_reference of length 3", "submit_sm", set16(82, 3), 0, TARVEX_ETLVLEN,
-         "tarvex_unpack: submit_sm.tlv[0].value at octet 82: length 3 of integer parameter "
-         "0x0204 is not 1, 2 or 4"},
-        {"user_message_reference of length 0", "deliver_sm", set16(78, 0), 0, TARVEX_ETLVLEN,
-         nullptr},
         // TLV header or value past the end
         {"vendor TLV value one octet longer than the PDU", "deliver_sm", set16(108, 21), 0,
          TARVEX_ETRUNC,

@@ -114,9 +114,7 @@ TEST_P(TlvsAfterBody, AreSkippedAndNamed)
 {
     const Skipped &s = GetParam();
     const Bytes &plain = rt_vector(s.base);
-    Bytes wire = plain;
-    wire.insert(wire.end(), s.tlvs.begin(), s.tlvs.end());
-    fix_length(wire);
+    Bytes wire = vector_with(s.base, s.tlvs);
     uint32_t id = pdu_id(s.base);
 
     TailCopy in(wire);
@@ -211,6 +209,86 @@ TEST(BuildList, AppendsCopiesInOrder)
     EXPECT_EQ(destroy_dad(nullptr), 0);
     EXPECT_EQ(destroy_udad(nullptr), 0);
 }
+
+} // namespace
+} // namespace unit
+
+namespace unit {
+namespace {
+
+struct KeptAsOctets {
+    const char *what;
+    const char *base;  // vector section the TLV is appended to
+    Bytes tlv;         // tag, length, value
+    int index;         // of the node in the record's list
+    const char *text;  // the whole status text after the decode
+};
+void PrintTo(const KeptAsOctets &k, std::ostream *os) { *os << k.what; }
+
+class IntegerOfUnusualLength : public testing::TestWithParam<KeptAsOctets> {};
+
+// A standard integer parameter whose length is not 1, 2 or 4 (receipts with
+// an empty message_state are seen in the field) decodes: its octets are kept
+// as they came, the status text warns, and encoding writes them back.
+TEST_P(IntegerOfUnusualLength, IsKeptAsOctetsAndEncodedBack)
+{
+    const KeptAsOctets &k = GetParam();
+    Bytes wire = vector_with(k.base, k.tlv);
+    uint32_t id = pdu_id(k.base);
+    TailCopy in(wire);
+    Rec r;
+    ASSERT_EQ(tarvex_unpack(id, r.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    EXPECT_EQ(tarvex_errno, 0);
+    EXPECT_STREQ(tarvex_strerror, k.text);
+
+    tlv_t *list = nullptr;
+    tarvex::with_record(id, r.ptr(), [&](auto &rec) {
+        if constexpr (requires { rec.tlv; })
+            list = rec.tlv;
+        return true;
+    });
+    if (list) {
+        const tlv_t *t = list;
+        for (int i = 0; i < k.index && t; ++i)
+            t = t->next;
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->tag, k.tlv[0] << 8 | k.tlv[1]);
+        ASSERT_EQ(t->length, k.tlv.size() - 4);
+        EXPECT_EQ(testutil::to_hex(Bytes(t->value.octet, t->value.octet + t->length)),
+                  testutil::to_hex(Bytes(k.tlv.begin() + 4, k.tlv.end())));
+
+        uint8_t buf[512];
+        int len = 0;
+        ASSERT_EQ(tarvex_pack(id, buf, sizeof buf, &len, r.ptr()), 0) << tarvex_strerror;
+        EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)), testutil::to_hex(wire));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tlvs, IntegerOfUnusualLength,
+    testing::Values(
+        // message_state (0x0427), length 0, after the 130 octets of the deliver_sm
+        KeptAsOctets{"message_state_of_length_0", "deliver_sm", {0x04, 0x27, 0x00, 0x00}, 3,
+                     "tarvex_unpack: deliver_sm.tlv[3] at octet 130: tag 0x0427 message_state: "
+                     "length 0, kept as octets"},
+        // message_state, length 3: 00 00 02
+        KeptAsOctets{"message_state_of_length_3", "deliver_sm",
+                     {0x04, 0x27, 0x00, 0x03, 0x00, 0x00, 0x02}, 3,
+                     "tarvex_unpack: deliver_sm.tlv[3] at octet 130: tag 0x0427 message_state: "
+                     "length 3, kept as octets"},
+        // qos_time_to_live (0x0017), length 8, after the 79 octets of the data_sm
+        KeptAsOctets{"qos_time_to_live_of_length_8", "data_sm",
+                     {0x00, 0x17, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0x0E, 0x10}, 2,
+                     "tarvex_unpack: data_sm.tlv[2] at octet 79: tag 0x0017 qos_time_to_live: "
+                     "length 8, kept as octets"},
+        // After a body without a list: the warning, then the skipped one.
+        KeptAsOctets{"message_state_of_length_0_skipped", "data_sm_resp",
+                     {0x04, 0x27, 0x00, 0x00}, 0,
+                     "tarvex_unpack: data_sm_resp.tlv[0] at octet 28: tag 0x0427 message_state: "
+                     "length 0, kept as octets\n"
+                     "tarvex_unpack: data_sm_resp has no optional parameter list: skipped 1 TLV: "
+                     "0x0427"}),
+    [](const testing::TestParamInfo<KeptAsOctets> &i) { return std::string(i.param.what); });
 
 } // namespace
 } // namespace unit

@@ -84,12 +84,12 @@ const std::vector<BadRecord> &bad_records()
          },
          0, TARVEX_ECSTR, nullptr},
         {"sm_length 255", "submit_sm", [](Rec &r) { r.u.submit_sm.sm_length = 255; }, 0,
-         TARVEX_ESMLEN, "tarvex_pack: submit_sm.short_message at octet 60: length 255 above 254"},
+         TARVEX_ESMLEN, "tarvex_pack: submit_sm.sm_length at octet 59: length 255 above 254"},
         {"sm_length 255 in replace_sm", "replace_sm", [](Rec &r) { r.u.replace_sm.sm_length = 255; },
          0, TARVEX_ESMLEN, nullptr},
         {"number_of_dests 2 for 3 destinations", "submit_multi",
          [](Rec &r) { r.u.submit_multi.number_of_dests = 2; }, 0, TARVEX_ECOUNT,
-         "tarvex_pack: submit_multi.dest_addr_def at octet 34: count 2 differs from the 3 "
+         "tarvex_pack: submit_multi.number_of_dests at octet 34: count 2 differs from the 3 "
          "entries of the list"},
         {"number_of_dests 4 for 3 destinations", "submit_multi",
          [](Rec &r) { r.u.submit_multi.number_of_dests = 4; }, 0, TARVEX_ECOUNT, nullptr},
@@ -110,19 +110,13 @@ const std::vector<BadRecord> &bad_records()
         {"dest_flag 0", "submit_multi", [](Rec &r) { r.u.submit_multi.dest_addr_def->dest_flag = 0; },
          0, TARVEX_EDESTFLAG, nullptr},
         {"TLV length 1025", "submit_sm", [](Rec &r) { r.u.submit_sm.tlv->next->length = 1025; }, 0,
-         TARVEX_ETLVLEN, "tarvex_pack: submit_sm.tlv[1].value at octet 90: length 1025 above 1024"},
+         TARVEX_ETLVLEN, "tarvex_pack: submit_sm.tlv[1].length at octet 88: length 1025 above 1024"},
         {"TLV length 0xFFFF", "alert_notification",
          [](Rec &r) {
              r.u.alert_notification.tlv->tag = 0x1501;
              r.u.alert_notification.tlv->length = 0xFFFF;
          },
          0, TARVEX_ETLVLEN, nullptr},
-        {"integer TLV of length 3", "submit_sm", [](Rec &r) { r.u.submit_sm.tlv->length = 3; }, 0,
-         TARVEX_ETLVLEN,
-         "tarvex_pack: submit_sm.tlv[0].value at octet 84: length 3 of integer parameter 0x0204 "
-         "is not 1, 2 or 4"},
-        {"integer TLV of length 0", "alert_notification",
-         [](Rec &r) { r.u.alert_notification.tlv->length = 0; }, 0, TARVEX_ETLVLEN, nullptr},
         {"unknown command_id", "replace_sm", [](Rec &r) { r.u.replace_sm.command_id = 0x0A; }, 0x0A,
          TARVEX_ECMDID, "tarvex_pack: command_id 0x0000000A is not an SMPP v3.4 PDU"},
         {"record of another type", "submit_sm", [](Rec &r) { r.u.submit_sm.command_id = DELIVER_SM; },

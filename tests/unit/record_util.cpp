@@ -17,20 +17,20 @@ struct ListFreer {
     template <class T> bool u16(const char *, T &, tarvex::Kind) { return true; }
     template <class T> bool u32(const char *, T &, tarvex::Kind) { return true; }
     bool cstr(const char *, uint8_t *, size_t) { return true; }
-    bool ostr(const char *, uint8_t *, size_t, uint8_t) { return true; }
+    bool ostr(const char *, uint8_t *, size_t, const char *, unsigned) { return true; }
     bool tlvs(const char *, tlv_t *&head)
     {
         destroy_tlv(head);
         head = nullptr;
         return true;
     }
-    bool dads(const char *, dad_t *&head, uint8_t)
+    bool dads(const char *, dad_t *&head, const char *, unsigned)
     {
         destroy_dad(head);
         head = nullptr;
         return true;
     }
-    bool udads(const char *, udad_t *&head, uint8_t)
+    bool udads(const char *, udad_t *&head, const char *, unsigned)
     {
         destroy_udad(head);
         head = nullptr;
@@ -66,7 +66,7 @@ struct FieldLister {
         add(f, "\"" + std::string(s, s + n) + "\"" + (n == width ? " (no NUL)" : ""));
         return true;
     }
-    bool ostr(const char *f, const uint8_t *s, size_t width, uint8_t len)
+    bool ostr(const char *f, const uint8_t *s, size_t width, const char *, unsigned len)
     {
         add(f, hex(s, len < width ? len : width));
         return true;
@@ -98,8 +98,8 @@ struct FieldLister {
         return true;
     }
     bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
-    bool dads(const char *f, dad_t *head, uint8_t) { return nodes(f, head); }
-    bool udads(const char *f, udad_t *head, uint8_t) { return nodes(f, head); }
+    bool dads(const char *f, dad_t *head, const char *, unsigned) { return nodes(f, head); }
+    bool udads(const char *f, udad_t *head, const char *, unsigned) { return nodes(f, head); }
 };
 
 } // namespace
@@ -178,6 +178,14 @@ void fix_length(Bytes &b)
 {
     if (b.size() >= 4)
         put32(b, 0, static_cast<uint32_t>(b.size()));
+}
+
+Bytes vector_with(const std::string &base, const Bytes &more)
+{
+    Bytes b = rt_vector(base);
+    b.insert(b.end(), more.begin(), more.end());
+    fix_length(b);
+    return b;
 }
 
 } // namespace unit

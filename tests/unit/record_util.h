@@ -104,6 +104,8 @@ template <class Node> int count_nodes(const Node *head)
 void put32(Bytes &b, size_t off, uint32_t v);
 // Sets command_length to the size of the bytes.
 void fix_length(Bytes &b);
+// The vector section `base` with `more` after it, command_length fixed.
+Bytes vector_with(const std::string &base, const Bytes &more);
 
 } // namespace unit
 

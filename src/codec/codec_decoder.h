@@ -1,0 +1,328 @@
+/* The one decoder of SMPP v3.4 PDUs from untrusted bytes. Every check and
+ * every error text lives here: the framing (check_frame), each field kind,
+ * the TLV rules, the list counts and the bound on list nodes. Where the
+ * decoded fields go is the destination's business (the Dest parameter), so
+ * that a destination other than the C records (views that note where each
+ * field stands instead of copying it) decodes with the very same checks.
+ *
+ * A destination provides:
+ *   max_tlv_value                  largest TLV value it takes (a policy: the
+ *                                  records hold 1024 octets, the wire 65535)
+ *   integer(slot, v)               stores a fetched integer
+ *   cstr(reader, slot, width)      takes a C-Octet String through the reader,
+ *                                  returns its octets with the NUL, or 0
+ *   octets(reader, slot, n)        takes n octets through the reader
+ *   tlv_tag(node), tlv_length(node)
+ *   tlv_int(node, size, v)         an integer parameter of 1, 2 or 4 octets
+ *   tlv_octets(reader, node, n)    any other parameter value, as octets
+ *   open_list(head), append(list)  a new empty list node, linked in order,
+ *                                  or null when no memory is left
+ * and a scratch tlv node type (tlv_node) for the parameters it skips.
+ * Reader fetches fail without moving; this decoder turns each failure into
+ * its error text. */
+#ifndef TARVEX_CODEC_DECODER_H
+#define TARVEX_CODEC_DECODER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "codec_faults.h"
+#include "codec_names.h"
+#include "codec_reader.h"
+#include "codec_status.h"
+#include "codec_visit.h"
+
+namespace tarvex {
+
+constexpr size_t header_size = 16;
+
+// The most list nodes that one decode creates. No real PDU comes near it:
+// a counted list holds at most 255 entries (its count is one octet), and
+// SMPP v3.4 defines 44 optional parameters, which a PDU carries once each;
+// 512 leaves room for both and for vendor parameters besides. It bounds what
+// hostile bytes can cost: without it, a megabyte of 4-octet empty TLVs would
+// ask for 250,000 nodes of 1040 octets.
+constexpr int max_list_nodes = 512;
+
+// ---- Framing ----
+
+struct Frame {
+    uint32_t id = 0;
+    const char *name = nullptr; // of the PDU named by command_id
+    // A response with a non-zero command_status and the header alone: SMSCs
+    // refuse a bind or a submission that way, and it is a complete PDU.
+    bool header_only = false;
+};
+
+// Checks what precedes any body: at least a header, a known command_id,
+// the one asked for (unless `want` is null), and command_length equal to
+// the octets given. Returns 0, or the error recorded in `st`.
+inline int check_frame(Status &st, const char *call, const uint32_t *want, const uint8_t *buf,
+                       size_t len, Frame &fr)
+{
+    if (len < header_size)
+        return fail_call(st, call, TARVEX_ELENGTH,
+                         "%zu octets are shorter than the 16-octet PDU header", len);
+    uint32_t command_length = load32(buf);
+    fr.id = load32(buf + 4);
+    fr.name = pdu_name(fr.id);
+    if (!fr.name)
+        return fail_call(st, call, TARVEX_ECMDID,
+                         "command_id 0x%08X at octet 4 is not an SMPP v3.4 PDU", fr.id);
+    if (want && *want != fr.id)
+        return fail_call(st, call, TARVEX_EMISMATCH,
+                         "the PDU is a %s (0x%08X), not the %s (0x%08X) asked for", fr.name,
+                         fr.id, pdu_name(*want) ? pdu_name(*want) : "unknown PDU", *want);
+    if (command_length < header_size || command_length != len)
+        return fail_call(st, call, TARVEX_ELENGTH, "%s: command_length %u at octet 0 %s",
+                         fr.name, command_length,
+                         command_length < header_size ? "is below the 16-octet header"
+                                                      : "differs from the octets given");
+    fr.header_only = len == header_size && load32(buf + 8) != 0 && (fr.id & 0x80000000u);
+    return 0;
+}
+
+// ---- Smallest wire sizes of the counted list entries ----
+
+// Smallest wire size of a list entry, from its field list: integers at their
+// width, every text empty (its NUL alone).
+struct MinSize {
+    size_t n = 0;
+    bool u8(const char *, uint8_t, Kind) { return (n += 1); }
+    bool u16(const char *, uint16_t, Kind) { return (n += 2); }
+    bool u32(const char *, uint32_t, Kind) { return (n += 4); }
+    bool cstr(const char *, const uint8_t *, size_t) { return (n += 1); }
+    bool tlv_value(const char *, const tlv_t &) { return true; }
+    bool bad_dest_flag(const char *, uint8_t) { return true; }
+};
+
+template <class Node> size_t min_wire_size(Node node)
+{
+    MinSize m;
+    visit(node, m);
+    return m.n;
+}
+
+// A destination is the smaller of an SME address and a distribution list.
+inline size_t min_dad_wire_size()
+{
+    static const size_t n = [] {
+        dad_t sme{}, list{};
+        sme.dest_flag = 1;
+        list.dest_flag = 2;
+        size_t a = min_wire_size(sme), b = min_wire_size(list);
+        return a < b ? a : b;
+    }();
+    return n;
+}
+inline size_t min_udad_wire_size()
+{
+    static const size_t n = min_wire_size(udad_t{});
+    return n;
+}
+inline size_t min_entry_size(const dad_t *) { return min_dad_wire_size(); }
+inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size(); }
+
+// ---- The field checks ----
+
+template <class Dest> struct Decoder {
+    Reader in;
+    Place at;
+    Status &st;
+    Dest dest;
+    int nodes = 0; // list nodes created so far
+
+    [[gnu::cold, gnu::noinline]] bool truncated(const char *field, size_t n)
+    {
+        return fail(st, at, TARVEX_ETRUNC, field, in.offset(),
+                    "needs %zu octets, %zu left in the PDU", n, in.left());
+    }
+
+    template <class T, class Slot> TARVEX_FIELD_CALL bool integer(const char *f, Slot &s)
+    {
+        T v;
+        if (!in.get_be(v)) [[unlikely]]
+            return truncated(f, sizeof v);
+        dest.integer(s, v);
+        return true;
+    }
+    template <class Slot> TARVEX_FIELD_CALL bool u8(const char *f, Slot &s, Kind)
+    {
+        return integer<uint8_t>(f, s);
+    }
+    template <class Slot> TARVEX_FIELD_CALL bool u16(const char *f, Slot &s, Kind)
+    {
+        return integer<uint16_t>(f, s);
+    }
+    template <class Slot> TARVEX_FIELD_CALL bool u32(const char *f, Slot &s, Kind)
+    {
+        return integer<uint32_t>(f, s);
+    }
+    template <class Slot> TARVEX_FIELD_CALL bool cstr(const char *f, Slot &s, size_t width)
+    {
+        if (dest.cstr(in, s, width) == 0) [[unlikely]]
+            return bad_cstr(f, width);
+        return true;
+    }
+    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, size_t width)
+    {
+        if (in.left() < width)
+            return fail(st, at, TARVEX_ETRUNC, f, in.offset(),
+                        "no NUL before the end of the PDU (%zu octets left, field of %zu)",
+                        in.left(), width);
+        return fault_no_nul(st, at, f, in.offset(), width);
+    }
+    // An octet string of `len` octets, `len` from the field `len_field` that
+    // stands right before it.
+    template <class Slot>
+    TARVEX_FIELD_CALL bool ostr(const char *f, Slot &s, size_t width, const char *len_field,
+                                unsigned len)
+    {
+        if (len > width) [[unlikely]]
+            return fault_octets_length(st, at, len_field, in.offset() - 1, len, width);
+        if (!dest.octets(in, s, len)) [[unlikely]]
+            return truncated(f, len);
+        return true;
+    }
+    // The value of a TLV whose tag and length were just fetched. A standard
+    // integer parameter of 1, 2 or 4 octets is an integer; every other value
+    // is kept as its octets, also an integer parameter of another length (seen
+    // in real receipts), which the status text names as a warning.
+    template <class Node> TARVEX_FIELD_CALL bool tlv_value(const char *f, Node &t)
+    {
+        unsigned len = dest.tlv_length(t);
+        uint16_t tag = dest.tlv_tag(t);
+        if (len > Dest::max_tlv_value) [[unlikely]]
+            return fault_tlv_length(st, at, in.offset() - 2, len, Dest::max_tlv_value);
+        int size = tlv_int_size(tag);
+        if (size != 0) {
+            switch (len) {
+            case 1: return tlv_integer<uint8_t>(f, t);
+            case 2: return tlv_integer<uint16_t>(f, t);
+            case 4: return tlv_integer<uint32_t>(f, t);
+            default: break;
+            }
+        }
+        if (!dest.tlv_octets(in, t, len)) [[unlikely]]
+            return truncated(f, len);
+        if (size != 0) [[unlikely]]
+            integer_kept_as_octets(tag, len);
+        return true;
+    }
+    template <class T, class Node> TARVEX_FIELD_CALL bool tlv_integer(const char *f, Node &t)
+    {
+        T v;
+        if (!in.get_be(v)) [[unlikely]]
+            return truncated(f, sizeof v);
+        dest.tlv_int(t, sizeof v, v);
+        return true;
+    }
+    [[gnu::cold, gnu::noinline]] void integer_kept_as_octets(uint16_t tag, unsigned len)
+    {
+        warn(st, at, "", in.offset() - static_cast<long>(len) - 4,
+             "tag 0x%04X %s: length %u, kept as octets", tag, tlv_tag_name(tag), len);
+    }
+    bool bad_dest_flag(const char *f, uint8_t flag)
+    {
+        return fault_dest_flag(st, at, f, in.offset() - 1, flag);
+    }
+
+    // ---- Lists ----
+
+    // Creates the next node of a list: refused past the bound, or when the
+    // destination has no memory left.
+    template <class List> auto *new_node(List &list)
+    {
+        decltype(dest.append(list)) n = nullptr;
+        if (nodes == max_list_nodes) [[unlikely]] {
+            fail(st, at, TARVEX_ECOUNT, "", in.offset(),
+                 "more than %d list nodes in one PDU", max_list_nodes);
+            return n;
+        }
+        n = dest.append(list);
+        if (!n) [[unlikely]] {
+            fail(st, at, TARVEX_ENOMEM, "", in.offset(), "out of memory for a list node");
+            return n;
+        }
+        ++nodes;
+        return n;
+    }
+    // Decodes nodes into `list` while more(i) says that node i follows.
+    template <class List, class More> bool fill(const char *f, List &list, More more)
+    {
+        for (int i = 0; more(i); ++i) {
+            at.list = f;
+            at.index = i;
+            auto *n = new_node(list);
+            if (!n || !visit(*n, *this))
+                return false;
+        }
+        at.list = nullptr;
+        return true;
+    }
+    // Optional parameters: to the end of the PDU.
+    template <class Head> bool tlvs(const char *f, Head &head)
+    {
+        auto list = dest.open_list(head);
+        return fill(f, list, [&](int) { return in.left() > 0; });
+    }
+    // `count` entries, the count from the field `count_field` right before.
+    template <class Head>
+    bool counted(const char *f, Head &head, const char *count_field, unsigned count)
+    {
+        auto list = dest.open_list(head);
+        size_t min_size = min_entry_size(dest.node_type(list));
+        if (count > in.left() / min_size)
+            return fail(st, at, TARVEX_ECOUNT, count_field, in.offset() - 1,
+                        "count %u asks for more entries than the %zu octets left hold",
+                        count, in.left());
+        return fill(f, list, [&](int i) { return static_cast<unsigned>(i) < count; });
+    }
+    template <class Head>
+    bool dads(const char *f, Head &head, const char *count_field, unsigned count)
+    {
+        return counted(f, head, count_field, count);
+    }
+    template <class Head>
+    bool udads(const char *f, Head &head, const char *count_field, unsigned count)
+    {
+        return counted(f, head, count_field, count);
+    }
+
+    // Optional parameters after the body of a PDU whose record has no list
+    // for them: checked like any others, then dropped; a warning names them.
+    bool skip_tlvs()
+    {
+        typename Dest::tlv_node scratch;
+        int skipped = 0, shown = 0;
+        char tags[256];
+        size_t used = 0;
+        tags[0] = '\0';
+        for (; in.left() > 0; ++skipped) {
+            at.list = "tlv";
+            at.index = skipped;
+            if (!visit(scratch, *this))
+                return false;
+            if (used + 8 < sizeof tags) {
+                used += static_cast<size_t>(std::snprintf(tags + used, sizeof tags - used,
+                                                          "%s0x%04X", shown ? " " : "",
+                                                          dest.tlv_tag(scratch)));
+                ++shown;
+            }
+        }
+        at.list = nullptr;
+        if (skipped) {
+            if (st.has_text())
+                st.append("\n");
+            st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s",
+                      at.call, at.pdu, skipped, skipped == 1 ? "" : "s", tags,
+                      shown < skipped ? " ..." : "");
+        }
+        return true;
+    }
+};
+
+} // namespace tarvex
+
+#endif

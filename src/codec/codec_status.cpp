@@ -1,0 +1,99 @@
+#include "codec_status.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The C API's error state, one per thread. All three are constant-initialized
+// (ptrerror starts null, and every call points it at the text), so that C
+// and C++ callers read them directly, with no per-thread initializer to run.
+thread_local int tarvex_errno;
+thread_local char tarvex_strerror[2048];
+thread_local char *ptrerror;
+
+namespace tarvex {
+
+Status c_api_status()
+{
+    return Status(tarvex_errno, tarvex_strerror, sizeof tarvex_strerror, ptrerror);
+}
+
+void Status::reset_whole()
+{
+    std::memset(text_, 0, cap_);
+    reset();
+}
+
+void Status::vappend(const char *fmt, va_list ap)
+{
+    char *end = text_ + cap_;
+    // A position that a caller moved outside the text goes back to its end.
+    if (pos_ < text_ || pos_ >= end)
+        pos_ = text_ + strnlen(text_, cap_ - 1);
+    if (pos_ >= end - 1)
+        return;
+    int n = std::vsnprintf(pos_, static_cast<size_t>(end - pos_), fmt, ap);
+    if (n < 0)
+        return;
+    pos_ += n < end - pos_ ? n : end - pos_ - 1;
+}
+
+void Status::append(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vappend(fmt, ap);
+    va_end(ap);
+}
+
+namespace {
+
+void where(Status &st, const Place &at, const char *field, long offset)
+{
+    if (at.list)
+        st.append("%s: %s.%s[%d]", at.call, at.pdu, at.list, at.index);
+    else
+        st.append("%s: %s", at.call, at.pdu);
+    if (*field)
+        st.append(".%s", field);
+    if (offset >= 0)
+        st.append(" at octet %ld", offset);
+    st.append(": ");
+}
+
+} // namespace
+
+bool fail(Status &st, const Place &at, int err, const char *field, long offset,
+          const char *fmt, ...)
+{
+    st.set_code(err);
+    where(st, at, field, offset);
+    va_list ap;
+    va_start(ap, fmt);
+    st.vappend(fmt, ap);
+    va_end(ap);
+    return false;
+}
+
+void warn(Status &st, const Place &at, const char *field, long offset, const char *fmt, ...)
+{
+    if (st.has_text())
+        st.append("\n");
+    where(st, at, field, offset);
+    va_list ap;
+    va_start(ap, fmt);
+    st.vappend(fmt, ap);
+    va_end(ap);
+}
+
+int fail_call(Status &st, const char *call, int err, const char *fmt, ...)
+{
+    st.set_code(err);
+    st.append("%s: ", call);
+    va_list ap;
+    va_start(ap, fmt);
+    st.vappend(fmt, ap);
+    va_end(ap);
+    return err;
+}
+
+} // namespace tarvex
