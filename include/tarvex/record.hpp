@@ -455,7 +455,15 @@ TARVEX_EXTERN result<void> to_record(std::uint32_t id, void *rec,
 template <class View>
 result<record<typename View::record_type>> to_record(const View &v)
 {
-    record<typename View::record_type> r;
+    using R = typename View::record_type;
+    if constexpr (!detail::has_tlvs<R>) {
+        if (!v.tlvs().empty())
+            return detail::make_error(TARVEX_ENOSPC,
+                                      "tarvex::to_record: %s: the record has no list for the "
+                                      "PDU's %u optional parameters (read them from the view)",
+                                      View::pdu_name.data(), v.tlvs().size());
+    }
+    record<R> r;
     if (auto ok = detail::to_record(static_cast<std::uint32_t>(View::pdu_id), &r.get(), v.bytes());
         !ok)
         return ok.error();

@@ -16,6 +16,7 @@
 
 #include "codec_names.h"
 #include "tarvex/pdu_text.hpp"
+#include "tarvex/tlv.hpp"
 #include "view_visit.h"
 
 namespace tarvex {
