@@ -5,11 +5,16 @@
 #ifndef TARVEX_CODEC_CORE_H
 #define TARVEX_CODEC_CORE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec_status.h"
 
 namespace tarvex {
+
+namespace detail {
+class view_base;
+}
 
 // Decodes the `len`-octet PDU at `buf` into the zeroed record `rec`, of the
 // type `*want` (null: the type that octets 4 to 7 name).
@@ -24,6 +29,11 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
 // Writes the text of the record `rec` of type `id` into `size` octets of
 // `text`, an empty text after a failure.
 int dump_record(Status &st, const char *call, uint32_t id, uint8_t *text, int size, void *rec);
+
+// The same text of the view (tarvex/views.hpp) of PDU type `id`, its
+// optional parameters after its fields, into `size` octets of `text`.
+int dump_view(Status &st, const char *call, uint32_t id, const detail::view_base &view,
+              char *text, size_t size);
 
 } // namespace tarvex
 

@@ -10,7 +10,9 @@
 #include "codec_core.h"
 #include "codec_names.h"
 #include "codec_visit.h"
+#include "tarvex/record.hpp"
 #include "tarvex_structs.h"
+#include "view_visit.h"
 
 namespace tarvex {
 namespace {
@@ -142,22 +144,31 @@ struct Dumper {
             octets(s, len) && put(" (%u octets)", len);
         return close(f);
     }
+    // A parameter's value: octets, or a standard integer parameter of 1, 2
+    // or 4 octets as its number `v`.
+    bool tlv_text(uint16_t tag, unsigned length, const uint8_t *octet, uint32_t v)
+    {
+        if (tlv_int_size(tag) == 0)
+            return octets(octet, length);
+        switch (length) {
+        case 1: return put("0x%02X (%u)", v, v);
+        case 2: return put("0x%04X (%u)", v, v);
+        case 4: return put("0x%08X (%u)", v, v);
+        default:
+            return octets(octet, length) &&
+                   put(" (integer parameter of length %u, kept as octets)", length);
+        }
+    }
     bool tlv_value(const char *f, const tlv_t &t)
     {
         label(f);
         if (t.length > sizeof t.value.octet)
             put("(length %u above %zu)", t.length, sizeof t.value.octet);
-        else if (tlv_int_size(t.tag) == 0)
-            octets(t.value.octet, t.length);
-        else if (t.length == 1)
-            put("0x%02X (%u)", t.value.val08, t.value.val08);
-        else if (t.length == 2)
-            put("0x%04X (%u)", t.value.val16, t.value.val16);
-        else if (t.length == 4)
-            put("0x%08X (%u)", t.value.val32, t.value.val32);
         else
-            octets(t.value.octet, t.length) &&
-                put(" (integer parameter of length %u, kept as octets)", t.length);
+            tlv_text(t.tag, t.length, t.value.octet,
+                     t.length == 1   ? t.value.val08
+                     : t.length == 2 ? t.value.val16
+                                     : t.value.val32);
         return close(f);
     }
     bool bad_dest_flag(const char *f, uint8_t)
@@ -166,22 +177,23 @@ struct Dumper {
         return close(f);
     }
 
-    template <class Node> bool nodes(const char *list, Node *head)
+    // The entries of a list, records' nodes or a view's entries alike.
+    template <class Range> bool entries(const char *list, const Range &r)
     {
-        if (!head) {
+        if (r.empty()) {
             label(list) && put("(none)");
             return close(list);
         }
         int i = 0;
-        for (Node *n = head; n; n = n->next, ++i) {
+        for (const auto &n : r) {
             char name[48];
             std::snprintf(name, sizeof name, "%s[%d]", list, i);
             if (!label(name))
                 return overflow(list);
             in_node = first_in_node = true;
             at.list = list;
-            at.index = i;
-            bool ok = visit(*n, *this);
+            at.index = i++;
+            bool ok = visit(const_cast<std::remove_const_t<std::remove_reference_t<decltype(n)>> &>(n), *this);
             in_node = false;
             at.list = nullptr;
             if (!ok || !close(name))
@@ -189,9 +201,56 @@ struct Dumper {
         }
         return true;
     }
+    template <class Node> bool nodes(const char *list, Node *head)
+    {
+        return entries(list, node_range<Node>(head));
+    }
     bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
     bool dads(const char *f, dad_t *head, const char *, unsigned) { return nodes(f, head); }
     bool udads(const char *f, udad_t *head, const char *, unsigned) { return nodes(f, head); }
+
+    // Views come through the same calls with their own members.
+    bool cstr(const char *f, std::string_view s, size_t)
+    {
+        label(f) && quoted(reinterpret_cast<const uint8_t *>(s.data()), s.size());
+        return close(f);
+    }
+    bool ostr(const char *f, std::span<const uint8_t> s, size_t, const char *, unsigned len)
+    {
+        label(f);
+        octets(s.data(), s.size()) && put(" (%u octets)", len);
+        return close(f);
+    }
+    bool tlv_value(const char *f, const tlv_view &t)
+    {
+        std::span<const uint8_t> v = t.value();
+        uint32_t n = 0;
+        for (size_t i = 0; i < v.size() && i < 4; ++i)
+            n = n << 8 | v[i];
+        label(f);
+        tlv_text(t.tag(), t.length(), v.data(), n);
+        return close(f);
+    }
+    template <class Entry> bool tlvs(const char *f, const detail::list_ref<Entry> &l)
+    {
+        return entries(f, entry_range<Entry>(l));
+    }
+    template <class Entry>
+    bool dads(const char *f, const detail::list_ref<Entry> &l, const char *, unsigned)
+    {
+        return entries(f, entry_range<Entry>(l));
+    }
+    template <class Entry>
+    bool udads(const char *f, const detail::list_ref<Entry> &l, const char *, unsigned)
+    {
+        return entries(f, entry_range<Entry>(l));
+    }
+    // The parameters of a PDU whose record has no list for them follow its
+    // fields, when it has any.
+    bool unlisted_tlvs(const detail::list_ref<tlv_view> &l)
+    {
+        return l.count == 0 || tlvs("tlv", l);
+    }
 };
 
 } // namespace
@@ -212,6 +271,21 @@ int dump_record(Status &st, const char *call, uint32_t id, uint8_t *text, int si
     if (!ok) {
         text[0] = '\0';
         return st.code();
+    }
+    return 0;
+}
+
+int dump_view(Status &st, const char *call, uint32_t id, const detail::view_base &view,
+              char *text, size_t size)
+{
+    st.reset();
+    text[0] = '\0';
+    const char *name = pdu_name(id);
+    Dumper d{text, text, text + size, {call, name}, st};
+    bool ok = detail::with_view_of(id, view, [&](const auto &v) { return detail::visit_view(v, d); });
+    if (!ok) {
+        text[0] = '\0';
+        return st.code() ? st.code() : TARVEX_ECMDID;
     }
     return 0;
 }

@@ -152,23 +152,34 @@ struct JsonWriter {
     }
 };
 
-template <class View> void write_json(std::string &out, const View &v)
+template <class View> std::string write_json(const View &v)
 {
-    out += "{\"pdu\":\"";
+    std::string out = "{\"pdu\":\"";
     out += View::pdu_name;
     out += '"';
     JsonWriter w{out, false};
     detail::visit_view(v, w);
     out += '}';
+    return out;
 }
 
 } // namespace
 
-std::string to_json(const pdu_view &v)
+namespace detail {
+std::string view_json(std::uint32_t id, const view_base &view)
 {
     std::string out;
-    std::visit([&](const auto &b) { write_json(out, b); }, v.body());
+    with_view_of(id, view, [&](const auto &v) {
+        out = write_json(v);
+        return true;
+    });
     return out;
+}
+} // namespace detail
+
+std::string to_json(const pdu_view &v)
+{
+    return std::visit([](const auto &b) { return write_json(b); }, v.body());
 }
 
 } // namespace tarvex

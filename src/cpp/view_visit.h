@@ -89,6 +89,20 @@ template <class F> bool with_new_view(std::uint32_t id, pdu_view::body_type &bod
     }
 }
 
+// Calls f(view) with `base` as the view of PDU type `id`; false for an
+// unknown `id`.
+template <class F> bool with_view_of(std::uint32_t id, const view_base &base, F &&f)
+{
+    switch (id) {
+#define TVX_PDU(name, constant, id)                                                           \
+    case id:                                                                                  \
+        return f(static_cast<const name##_view &>(base));
+#include "def_frame/pdus.def"
+    default:
+        return false;
+    }
+}
+
 // The same passes over a view that is not to change (writers of text).
 template <class View, class V> bool visit_view(const View &r, V &v)
 {
