@@ -213,9 +213,9 @@ template <class T> class record {
         std::string_view name = detail::text_field_name(&r_, at);
         if (name.empty())
             return detail::make_error(
-                TARVEX_EARG, "tarvex::record::set_text: %s: the field at octet %zu is not a "
-                             "C-Octet String",
-                traits::pdu_name.data(), at);
+                TARVEX_EARG, "tarvex::record::set_text: %s: the field at offset %zu of %s_t is "
+                             "not a C-Octet String",
+                traits::pdu_name.data(), at, traits::pdu_name.data());
         return detail::put_text("tarvex::record::set_text", name_of(name), dst, N, text);
     }
 
