@@ -20,8 +20,7 @@ template <class Entry> struct Cursor {
     Entry entry;
 };
 
-// The record type whose smallest entry size a view list's entries share.
-inline const tlv_t *record_node(const tlv_view *) { return nullptr; }
+// The record node whose smallest wire size a counted list's entries share.
 inline const dad_t *record_node(const dad_view *) { return nullptr; }
 inline const udad_t *record_node(const udad_view *) { return nullptr; }
 

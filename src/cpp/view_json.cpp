@@ -11,7 +11,6 @@
  * C-Octet String parameter that ends in its only NUL, and hex otherwise;
  * its "name" is null for a tag the standard does not name. Every PDU has
  * "tlv", its last key. */
-#include <charconv>
 #include <string>
 
 #include "codec_names.h"
@@ -37,9 +36,14 @@ struct JsonWriter {
     }
     void number(std::uint32_t v)
     {
-        char digits[16];
-        auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        out.append(digits, end);
+        char digits[10];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n)
+            out += digits[--n];
     }
     void text(std::string_view s)
     {

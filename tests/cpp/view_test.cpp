@@ -21,7 +21,9 @@ std::string_view text_of(std::span<const std::uint8_t> s)
 // encoded_size says so first, and both dumps are one text.
 TEST(Vectors, DecodeToRecordEncodeGivesTheSameBytes)
 {
-    for (const auto &[name, wire] : rt_vectors()) {
+    for (const auto &section : rt_vectors()) {
+        const std::string &name = section.first;
+        const Bytes &wire = section.second;
         SCOPED_TRACE(name);
         auto v = tarvex::decode(wire);
         ASSERT_TRUE(v) << v.error().text();

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the installed tree as
 # an outside user meets it: the shared library's SONAME and exported symbols,
-# and a C consumer built (a) through pkg-config and (b) through the CMake
-# package, each run against the installed library.
-# Arguments: BUILD_DIR LIBDIR CMAKE CC GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS]
+# a C consumer built (a) through pkg-config and (b) through the CMake
+# package, and (c) a C++20 consumer of <tarvex/tarvex.hpp> built through the
+# CMake package, each run against the installed library.
+# Arguments: BUILD_DIR LIBDIR CMAKE CC CXX GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS]
 set -euo pipefail
 
-build=$1 libdir=$2 cmake=$3 cc=$4 generator=$5 pkg_config=$6 nm=$7 objdump=$8
-cflags=${9:-}
+build=$1 libdir=$2 cmake=$3 cc=$4 cxx=$5 generator=$6 pkg_config=$7 nm=$8 objdump=$9
+cflags=${10:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-install.XXXXXX")
@@ -24,7 +25,9 @@ fail() {
   { cat "$work/install.log"; fail "cmake --install failed"; }
 
 # The library: its SONAME, the links a linker and a loader look for, and
-# nothing exported beyond the documented C API.
+# nothing exported beyond the documented C API and the calls of the C++
+# interface that its headers make (by name; the C++ ones without their
+# parameter lists).
 [ -f "$lib/libtarvex.so.1" ] && [ -L "$lib/libtarvex.so" ] ||
   fail "no libtarvex.so and libtarvex.so.1 in $lib"
 soname=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "SONAME" { print $2 }')
@@ -33,11 +36,16 @@ soname=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "SONAME" { print $2 }')
 expected_exports="build_dad build_tlv build_udad destroy_dad destroy_tlv destroy_udad
 ptrerror tarvex_dumpBuf tarvex_dumpPdu tarvex_dumpPdu2 tarvex_errno tarvex_free
 tarvex_malloc tarvex_pack tarvex_pack2 tarvex_realloc tarvex_set_memory_functions
-tarvex_strerror tarvex_unpack tarvex_unpack2"
-printf '%s\n' $expected_exports | LC_ALL=C sort >"$work/exports.want"
+tarvex_strerror tarvex_unpack tarvex_unpack2
+tarvex::decode tarvex::to_json tarvex::to_string tarvex::detail::encode
+tarvex::detail::encoded_size tarvex::detail::fill_tlv tarvex::detail::make_error
+tarvex::detail::put_text tarvex::detail::read_entry tarvex::detail::to_record
+tarvex::detail::view_text"
+printf '%s\n' $expected_exports | LC_ALL=C sort -u >"$work/exports.want"
 # AddressSanitizer adds an __odr_asan.<name> marker beside each exported global.
-"$nm" -D --defined-only "$lib/libtarvex.so.1" | awk '$NF !~ /^__odr_asan\./ { print $NF }' |
-  LC_ALL=C sort >"$work/exports.got"
+"$nm" -DC --defined-only "$lib/libtarvex.so.1" | cut -d' ' -f3- |
+  awk '$0 !~ /^__odr_asan\./ { sub(/(\[abi:cxx11\])?\(.*$/, ""); print }' |
+  LC_ALL=C sort -u >"$work/exports.got"
 diff -u "$work/exports.want" "$work/exports.got" >"$work/exports.diff" ||
   { cat "$work/exports.diff"; fail "the exported symbols differ from the documented API (- missing, + extra)"; }
 
@@ -70,5 +78,15 @@ uses_installed "$work/consumer_pc"
   { cat "$work/build.log"; fail "the CMake build of the consumer failed"; }
 uses_installed "$work/cmake-build/consumer"
 "$work/cmake-build/consumer" || fail "the CMake consumer failed"
+
+# (c) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
+"$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
+  { cat "$work/configure-cpp.log"; fail "the C++ consumer does not configure"; }
+"$cmake" --build "$work/cmake-build-cpp" >"$work/build-cpp.log" 2>&1 ||
+  { cat "$work/build-cpp.log"; fail "the CMake build of the C++ consumer failed"; }
+uses_installed "$work/cmake-build-cpp/consumer_cpp"
+"$work/cmake-build-cpp/consumer_cpp" || fail "the C++ consumer failed"
 
 echo "install test: passed"
