@@ -30,17 +30,42 @@ namespace detail {
 // The library's decoder: the one code that fills views.
 struct view_access;
 
+// What only the decoder can give, to make a pdu_view.
+class view_key {
+    friend struct view_access;
+    view_key() = default;
+};
+
+// The members behind the accessors: plain pointers and sizes, which a view
+// of a PDU leaves for the decoder to write (clearing them first would cost
+// a decode more than some of its fields do).
+// A 1-octet field, kept in a type that is not a character type: stores to
+// it cannot alias the decoder's own position, which then stays in a
+// register instead of going through memory after every field.
+enum octet_field : std::uint8_t {};
+struct text_ref {
+    const char *data;
+    std::size_t size;
+    operator std::string_view() const noexcept { return {data, size}; }
+};
+struct octets_ref {
+    const std::uint8_t *data;
+    std::size_t size;
+    operator std::span<const std::uint8_t>() const noexcept { return {data, size}; }
+};
+
 // A list inside a PDU: the octets from its first entry to the end of the
 // PDU, and how many entries there are.
 template <class Entry> struct list_ref {
-    std::span<const std::uint8_t> octets;
-    std::uint32_t count = 0;
+    octets_ref octets;
+    std::uint32_t count;
 };
 } // namespace detail
 
 // The list entries: tlv_view (tag(), length(), value()), dad_sme_view,
 // dad_view (a submit_multi destination: dest_flag(), then sme() or
 // dl_name()) and udad_view (a submit_multi_resp unsuccessful destination).
+#define TVX_VIEW_INIT {}
 #include "view_fields.inc"
 #define TVX_NODE(name)                                                                     \
     class name##_view {                                                                    \
@@ -50,6 +75,7 @@ template <class Entry> struct list_ref {
     ;
 #include "def_frame/nodes.def"
 #undef TVX_VIEW_FIELD
+#undef TVX_VIEW_INIT
 
 namespace detail {
 // Reads the entry at `p` of a list that decode has checked, and moves `p`
@@ -92,7 +118,7 @@ template <class Entry> class entry_range {
       private:
         friend class entry_range;
         iterator(const detail::list_ref<Entry> &l) noexcept
-            : next_(l.octets.data()), end_(l.octets.data() + l.octets.size()), left_(l.count)
+            : next_(l.octets.data), end_(l.octets.data + l.octets.size), left_(l.count)
         {
             if (left_ > 0)
                 load();
@@ -116,7 +142,7 @@ template <class Entry> class entry_range {
     bool empty() const noexcept { return list_.count == 0; }
 
   private:
-    detail::list_ref<Entry> list_;
+    detail::list_ref<Entry> list_{};
 };
 
 using tlv_range = entry_range<tlv_view>;
@@ -131,15 +157,20 @@ class view_base {
     std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
     tlv_range tlvs() const noexcept { return tlv_range{tlvs_}; }
 
+  protected:
+    view_base() noexcept {}
+
   private:
     friend struct ::tarvex::detail::view_access;
-    std::span<const std::uint8_t> bytes_;
+    octets_ref bytes_;
     list_ref<tlv_view> tlvs_;
 };
 } // namespace detail
 
 // The 27 PDU views, submit_sm_view and the others: the header's four fields
 // and the body's, each an accessor named as the field.
+// Each is made by the decoder alone, which writes all its members.
+#define TVX_VIEW_INIT
 #include "view_fields.inc"
 #define TVX_PDU(name, constant, id_)                                                       \
     class name##_view : public ::tarvex::detail::view_base {                               \
@@ -148,12 +179,14 @@ class view_base {
       public:                                                                              \
         using record_type = ::name##_t;                                                    \
         static constexpr ::tarvex::command_id pdu_id = ::tarvex::command_id::name;         \
-        static constexpr std::string_view pdu_name = #name;
+        static constexpr std::string_view pdu_name = #name;                                \
+        explicit name##_view(::tarvex::detail::view_key) noexcept {}
 #define TVX_PDU_END(name)                                                                  \
     }                                                                                      \
     ;
 #include "def_frame/pdus.def"
 #undef TVX_VIEW_FIELD
+#undef TVX_VIEW_INIT
 
 namespace detail {
 template <class Void, class... Views> struct body_of {
@@ -187,16 +220,30 @@ class pdu_view {
         return std::visit([](const auto &b) { return b.tlvs(); }, body_);
     }
 
+    // Made by the decoder alone: empty, its body the view of PDU type `id`
+    // (command_id 0x00000001's for an unknown one).
+    pdu_view(detail::view_key k, std::uint32_t id) : body_(body_for(k, id)) {}
+
   private:
     friend struct detail::view_access;
-    pdu_view() = default;
+    static body_type body_for(detail::view_key k, std::uint32_t id)
+    {
+        switch (id) {
+#define TVX_PDU(name, constant, id)                                                        \
+    case id:                                                                               \
+        return body_type(std::in_place_type<name##_view>, k);
+#include "def_frame/pdus.def"
+        default:
+            return body_type(std::in_place_index<0>, k);
+        }
+    }
     std::uint32_t load(std::size_t at) const noexcept
     {
-        const std::uint8_t *p = bytes_.data() + at;
+        const std::uint8_t *p = bytes_.data + at;
         return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
                p[3];
     }
-    std::span<const std::uint8_t> bytes_;
+    detail::octets_ref bytes_;
     body_type body_;
 };
 

@@ -81,16 +81,28 @@ struct Reader {
         p += n;
         return n;
     }
-    // The same without a copy: the octets of the string and its NUL.
+    // The same without a copy: the octets of the string and its NUL. The
+    // search takes eight octets a step while eight remain within the span
+    // (a word with a zero octet in it has a bit of 0x80...80 set in
+    // (w - 0x01...01) & ~w), then one at a time; it never looks past the
+    // span. For the short fields of a PDU this beats a call of memchr.
     [[gnu::always_inline]] size_t find_cstr(size_t width)
     {
-        size_t span = width < left() ? width : left();
-        const void *nul = std::memchr(p, 0, span);
-        if (!nul)
-            return 0;
-        size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p) + 1;
-        p += n;
-        return n;
+        const size_t span = width < left() ? width : left();
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        size_t i = 0;
+        for (; i + 8 <= span; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w - ones) & ~w & highs)
+                break;
+        }
+        for (; i < span; ++i)
+            if (p[i] == 0) {
+                p += i + 1;
+                return i + 1;
+            }
+        return 0;
     }
 };
 

@@ -12,6 +12,8 @@ namespace tarvex {
 namespace {
 
 using detail::list_ref;
+using detail::octets_ref;
+using detail::text_ref;
 using detail::view_access;
 
 // A list being decoded: its view's list and the entry being read.
@@ -31,21 +33,18 @@ struct ViewDest {
     Reader *in = nullptr; // the decoder's own reader
 
     template <class Slot, class T> void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
-    size_t cstr(Reader &r, std::string_view &s, size_t width)
+    size_t cstr(Reader &r, text_ref &s, size_t width)
     {
         const uint8_t *at = r.p;
         size_t n = r.find_cstr(width);
-        if (n)
-            s = std::string_view(reinterpret_cast<const char *>(at), n - 1);
+        s = {reinterpret_cast<const char *>(at), n ? n - 1 : 0};
         return n;
     }
-    bool octets(Reader &r, std::span<const uint8_t> &s, size_t n)
+    bool octets(Reader &r, octets_ref &s, size_t n)
     {
-        const uint8_t *at;
-        if (!r.skip(n, at))
-            return false;
-        s = std::span<const uint8_t>(at, n);
-        return true;
+        const uint8_t *at = r.p;
+        s = {at, n};
+        return r.skip(n, at);
     }
 
     static uint16_t tlv_tag(const tlv_view &t) { return view_access::tag_of(t); }
@@ -53,7 +52,7 @@ struct ViewDest {
     // An integer value was just fetched: its octets stand right before.
     void tlv_int(tlv_view &t, int size, uint32_t)
     {
-        view_access::value_of(t) = std::span<const uint8_t>(in->p - size, size);
+        view_access::value_of(t) = {in->p - size, static_cast<size_t>(size)};
     }
     bool tlv_octets(Reader &r, tlv_view &t, size_t n)
     {
@@ -62,7 +61,7 @@ struct ViewDest {
 
     template <class Entry> Cursor<Entry> open_list(list_ref<Entry> &l)
     {
-        l.octets = std::span<const uint8_t>(in->p, in->end);
+        l.octets = {in->p, in->left()};
         l.count = 0;
         return {&l, Entry{}};
     }
@@ -87,34 +86,70 @@ struct ViewDecoder : Decoder<ViewDest> {
     bool unlisted_tlvs(list_ref<tlv_view> &l) { return tlvs("tlv", l); }
 };
 
-// Decodes the body of the view that `d` starts at, for PDU type `id`.
+// Empties every field of a view, for a response of the header alone.
+struct Clearer {
+    template <class Slot> bool u8(const char *, Slot &s, Kind) { return (s = Slot{}, true); }
+    template <class Slot> bool u16(const char *, Slot &s, Kind) { return (s = Slot{}, true); }
+    template <class Slot> bool u32(const char *, Slot &s, Kind) { return (s = Slot{}, true); }
+    bool cstr(const char *, text_ref &s, size_t) { return (s = {"", 0}, true); }
+    bool ostr(const char *, octets_ref &s, size_t, const char *, unsigned)
+    {
+        return (s = {nullptr, 0}, true);
+    }
+    template <class Entry> bool tlvs(const char *, list_ref<Entry> &l)
+    {
+        return (l = {{nullptr, 0}, 0}, true);
+    }
+    template <class Entry> bool dads(const char *f, list_ref<Entry> &l, const char *, unsigned)
+    {
+        return tlvs(f, l);
+    }
+    template <class Entry> bool udads(const char *f, list_ref<Entry> &l, const char *, unsigned)
+    {
+        return tlvs(f, l);
+    }
+    bool unlisted_tlvs(list_ref<tlv_view> &l) { return tlvs("tlv", l); }
+};
+
+// Decodes the body of the view that `d` starts at: every member of the view
+// is written, as the view leaves them to the decoder.
 template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
 {
-    if (fr.header_only)
+    if (fr.header_only) {
+        Clearer c;
+        view_access::visit(v, c);
         return view_access::visit_header(v, d);
+    }
     return view_access::visit(v, d);
 }
 
 result<pdu_view> decode_view(const char *call, const uint32_t *want,
                              std::span<const std::uint8_t> pdu)
 {
+    // The view is made once, of the type that octets 4 to 7 name, where the
+    // caller receives it: one result, returned as it is, so that the view is
+    // neither cleared twice nor copied.
+    uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
+    result<pdu_view> res(std::in_place, view_access::key(), named);
     CallStatus cs;
     Status st = cs.status();
     Frame fr;
-    if (check_frame(st, call, want, pdu.data(), pdu.size(), fr) != 0)
-        return cs.error();
-    pdu_view out = view_access::make_pdu_view();
-    view_access::bytes_of(out) = pdu;
+    if (check_frame(st, call, want, pdu.data(), pdu.size(), fr) != 0) {
+        res = cs.error();
+        return res;
+    }
+    pdu_view &out = *res;
+    view_access::bytes_of(out) = {pdu.data(), pdu.size()};
     const uint8_t *p = pdu.data();
     ViewDecoder d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
     d.dest.in = &d.in;
-    bool ok = detail::with_new_view(fr.id, view_access::body_of(out), [&](auto &v) {
-        view_access::bytes_of(v) = pdu;
+    bool ok = detail::with_view(fr.id, view_access::body_of(out), [&](auto &v) {
+        view_access::bytes_of(v) = {pdu.data(), pdu.size()};
         return decode_body(d, v, fr);
     });
     if (!ok)
-        return cs.error();
-    return out;
+        res = cs.error();
+    return res;
 }
 
 template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)

@@ -67,22 +67,24 @@ struct view_access {
     // What the view decoder fills besides the fields.
     static std::uint16_t tag_of(const tlv_view &t) { return t.tag_; }
     static std::uint16_t length_of(const tlv_view &t) { return t.length_; }
-    static std::span<const std::uint8_t> &value_of(tlv_view &t) { return t.value_; }
+    static octets_ref &value_of(tlv_view &t) { return t.value_; }
     static list_ref<tlv_view> &tlvs_of(view_base &b) { return b.tlvs_; }
-    static std::span<const std::uint8_t> &bytes_of(view_base &b) { return b.bytes_; }
+    static octets_ref &bytes_of(view_base &b) { return b.bytes_; }
     static pdu_view::body_type &body_of(pdu_view &p) { return p.body_; }
-    static std::span<const std::uint8_t> &bytes_of(pdu_view &p) { return p.bytes_; }
-    static pdu_view make_pdu_view() { return pdu_view(); }
+    static octets_ref &bytes_of(pdu_view &p) { return p.bytes_; }
+    static view_key key() { return view_key(); }
 };
 
-// Calls f(view) with the alternative of `body` of the PDU type `id`, made
-// the one the body holds; false for an unknown `id`.
-template <class F> bool with_new_view(std::uint32_t id, pdu_view::body_type &body, F &&f)
+// Calls f(view) with the view that `body` holds when it is the one of PDU
+// type `id`; false otherwise.
+template <class F> bool with_view(std::uint32_t id, pdu_view::body_type &body, F &&f)
 {
     switch (id) {
 #define TVX_PDU(name, constant, id)                                                           \
     case id:                                                                                  \
-        return f(body.emplace<name##_view>());
+        if (auto *v = std::get_if<name##_view>(&body))                                        \
+            return f(*v);                                                                     \
+        return false;
 #include "def_frame/pdus.def"
     default:
         return false;

@@ -14,6 +14,8 @@
 
 #include <tarvex/tarvex.hpp>
 
+#include "call_texts.h"
+
 namespace {
 
 [[noreturn]] void die(const char *what, const std::string &detail)
@@ -37,14 +39,6 @@ template <class F> bool with_record_of(std::uint32_t id, F &&f)
     default:
         return false;
     }
-}
-
-std::string renamed(const char *text, const char *from, const char *to)
-{
-    size_t n = std::strlen(from);
-    if (std::strncmp(text, from, n) != 0 || text[n] != ':')
-        return std::string("(") + text + ")";
-    return to + std::string(text + n);
 }
 
 std::string c_dump(std::uint32_t id, void *rec)
@@ -124,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         bool record_limit = c.err == TARVEX_ETLVLEN && v.error().code() == TARVEX_ETRUNC;
         if (!record_limit &&
             (c.err != v.error().code() ||
-             renamed(c.text.c_str(), "tarvex_unpack2", "tarvex::decode") != v.error().text()))
+             testutil::renamed(c.text, "tarvex_unpack2", "tarvex::decode") != v.error().text()))
             die("the view decoder and tarvex_unpack2 disagree",
                 c.text + "\n" + v.error().text());
         return 0;
@@ -145,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
                     die("to_record refused a view for another reason", rec.error().text());
                 if (e == TARVEX_ETLVLEN &&
                     (c.err != e ||
-                     renamed(c.text.c_str(), "tarvex_unpack2", "tarvex::to_record") !=
+                     testutil::renamed(c.text, "tarvex_unpack2", "tarvex::to_record") !=
                          rec.error().text()))
                     die("to_record and tarvex_unpack2 disagree", c.text + "\n" + rec.error().text());
                 if (e == TARVEX_ENOSPC && dump.rfind(c.text + "\ntlv[0] ", 0) != 0)

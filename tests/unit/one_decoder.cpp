@@ -4,16 +4,10 @@
 
 #include <tarvex/tarvex.hpp>
 
+#include "call_texts.h"
+
 namespace unit {
 namespace {
-
-// `text` with the call that opens it replaced by `call`.
-std::string renamed(const std::string &text, const std::string &from, const std::string &call)
-{
-    if (text.compare(0, from.size() + 1, from + ":") != 0)
-        return "(" + text + ")";
-    return call + text.substr(from.size());
-}
 
 std::string record_dump(uint32_t id, void *rec)
 {
@@ -48,7 +42,7 @@ void expect_one_decoder(const Bytes &b, uint32_t want)
                 auto r = tarvex::to_record(body);
                 ASSERT_FALSE(r) << "a record took a TLV value it cannot hold";
                 EXPECT_EQ(r.error().code(), c_err);
-                EXPECT_EQ(r.error().text(), renamed(c_text, c_call, "tarvex::to_record"));
+                EXPECT_EQ(r.error().text(), testutil::renamed(c_text, c_call, "tarvex::to_record"));
             },
             v->body());
         return;
@@ -56,7 +50,7 @@ void expect_one_decoder(const Bytes &b, uint32_t want)
     if (rc != 0) {
         ASSERT_FALSE(v) << "the view decoder takes what tarvex_unpack refuses: " << c_text;
         EXPECT_EQ(v.error().code(), c_err);
-        EXPECT_EQ(v.error().text(), renamed(c_text, c_call, "tarvex::decode"));
+        EXPECT_EQ(v.error().text(), testutil::renamed(c_text, c_call, "tarvex::decode"));
         return;
     }
     ASSERT_TRUE(v) << "the view decoder refuses what tarvex_unpack takes: " << v.error().text();
