@@ -1,7 +1,7 @@
 // Encode and decode of one submit_sm (the values of the submit_sm round-trip
 // program, with its user_message_reference and message_payload TLVs): the
 // library's tarvex_pack / tarvex_unpack against the hand-written codec of
-// hand_codec.cpp. Before timing, main checks that both codecs agree on the
+// hand_codec.cpp; decoding on 1, 2 and 4 threads; the record dump. Before timing, main checks that both codecs agree on the
 // bytes and on the decoded values, so the baseline cannot drift into doing
 // less work.
 #include <benchmark/benchmark.h>
@@ -127,6 +127,7 @@ void BM_tarvex_unpack(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w.len);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_tarvex_unpack);
 
@@ -143,6 +144,28 @@ void BM_hand_decode(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w.len);
 }
 BENCHMARK(BM_hand_decode);
+
+// Decoding on several threads at once, each on its own copy of the bytes,
+// is BM_tarvex_unpack registered in main with 1, 2 and 4 threads: PDUs per
+// second over all threads give the scaling. Registered only on the default
+// allocator (the pool of node_pool.cpp serves one thread).
+
+// The record dump of the same submit_sm into the 2048-octet text that the
+// programs use.
+void BM_tarvex_dumpPdu(benchmark::State &state)
+{
+    LibraryMessage m;
+    uint8_t text[2048];
+    for (auto _ : state) {
+        int rc = tarvex_dumpPdu(SUBMIT_SM, text, sizeof text, &m.rec);
+        benchmark::DoNotOptimize(rc);
+        benchmark::DoNotOptimize(text);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::strlen(reinterpret_cast<char *>(text))));
+}
+BENCHMARK(BM_tarvex_dumpPdu);
 
 // Both codecs must write the same bytes, and decode them to the same values.
 bool codecs_agree()
@@ -204,6 +227,12 @@ int main(int argc, char **argv)
 {
     if (take_node_pool_flag(argc, argv))
         bench::install_node_pool();
+    else
+        benchmark::RegisterBenchmark("BM_tarvex_unpack_threads", BM_tarvex_unpack)
+            ->Threads(1)
+            ->Threads(2)
+            ->Threads(4)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -66,7 +66,9 @@ extern "C" int tarvex_dumpBuf(uint8_t *dest, int destL, uint8_t *src, int srcL)
                                  "null buffer or size not above 0");
 
     char *out = reinterpret_cast<char *>(dest);
-    int lines = (srcL + per_line - 1) / per_line;
+    // Whole lines and a last partial one, without the overflow of
+    // srcL + per_line - 1 for a size near INT_MAX.
+    int lines = srcL / per_line + (srcL % per_line != 0);
     char notice[64] = "";
     int notice_len = 0;
     if (text_size(srcL) > destL) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codec_nodes.h"
+
 namespace {
 
 void *tarvex_libc_malloc(size_t sz) { return std::malloc(sz); }
@@ -27,12 +29,23 @@ void mark_used()
 
 } // namespace
 
+bool tarvex::default_allocator_in_force()
+{
+    return tarvex_allocator.malloc_fun == tarvex_libc_malloc &&
+           tarvex_allocator.free_fun == tarvex_libc_free;
+}
+
 extern "C" {
 
 void tarvex_set_memory_functions(const struct tarvex_memory_functions *mf)
 {
     if (allocator_used.load(std::memory_order_relaxed)) {
         std::fprintf(stderr, "%s must be called before first use of tarvex_malloc\n",
+                     "tarvex_set_memory_functions");
+        return;
+    }
+    if (!mf || !mf->malloc_fun || !mf->realloc_fun || !mf->free_fun) {
+        std::fprintf(stderr, "%s needs all three functions: the set in force stays\n",
                      "tarvex_set_memory_functions");
         return;
     }

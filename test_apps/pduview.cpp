@@ -101,23 +101,20 @@ int main(int argc, char **argv)
                       static_cast<uint32_t>(bufPDU[5]) << 16 |
                       static_cast<uint32_t>(bufPDU[6]) << 8 | bufPDU[7];
 
-    // One case per PDU of the library: decode into a zeroed record of that
-    // type, then free the lists that decoding created, also after a failure.
+    // One case per PDU of the library: decode into a zeroed record, which
+    // has room for any type, then free the lists that decoding created, also
+    // after a failure.
     switch (cmd_id) {
-#define TVX_PDU(name, constant, id)                                               \
-    case constant: {                                                          \
-        name##_t record;                                                      \
-        memset(&record, 0, sizeof record);                                    \
-        int rc = work(constant, &record);
-#define TVX_TLVS(field) destroy_tlv(record.field);
-#define TVX_DADS(field, count) destroy_dad(record.field);
-#define TVX_UDADS(field, count) destroy_udad(record.field);
-#define TVX_PDU_END(name)                                                         \
-    return rc;                                                                \
-    }
+#define TVX_PDU(name, constant, id) case constant:
 #include "def_frame/pdus.def"
+        break;
     default:
         printf("Invalid SMPP PDU [%08X].\n", cmd_id);
         return -1;
     }
+    tarvex_any_record record;
+    memset(&record, 0, sizeof record);
+    int rc = work(cmd_id, &record);
+    tarvex_destroy_lists(cmd_id, &record);
+    return rc;
 }

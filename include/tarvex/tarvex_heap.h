@@ -16,8 +16,15 @@ struct tarvex_memory_functions {
     void (*free_fun)(void *);
 };
 
+/* Installs a copy of `*mf`. Refused, with a message on standard error and
+ * the set in force kept, after the library's first allocation, and for a
+ * null `mf` or a set with a null function. The set and its in-use mark are
+ * process-wide: install before any thread calls the library. Installing
+ * while another thread allocates is undefined. */
 TARVEX_EXTERN void tarvex_set_memory_functions(
     const struct tarvex_memory_functions *mf);
+/* Forward to the installed set, from any thread; the first call of
+ * tarvex_malloc or tarvex_realloc marks the set as in use for good. */
 TARVEX_EXTERN void *tarvex_malloc(size_t sz);
 TARVEX_EXTERN void *tarvex_realloc(void *ptr, size_t sz);
 TARVEX_EXTERN void tarvex_free(void *ptr);

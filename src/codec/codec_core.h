@@ -5,21 +5,20 @@
 #ifndef TARVEX_CODEC_CORE_H
 #define TARVEX_CODEC_CORE_H
 
-#include <cstddef>
 #include <cstdint>
 
 #include "codec_status.h"
 
 namespace tarvex {
 
-namespace detail {
-class view_base;
-}
-
 // Decodes the `len`-octet PDU at `buf` into the zeroed record `rec`, of the
 // type `*want` (null: the type that octets 4 to 7 name).
 int unpack_record(Status &st, const char *call, const uint32_t *want, void *rec,
                   const uint8_t *buf, int len);
+
+// Decodes the optional parameters of the PDU at `buf`, of any type, into
+// the empty list `*list`: the body is decoded with every check first.
+int unpack_tlvs(Status &st, const char *call, const uint8_t *buf, int len, tlv_t **list);
 
 // Encodes the record `rec` of type `id` into at most `size` octets of
 // `buf`; `*len` receives the octets written (0 after a failure).
@@ -29,11 +28,6 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
 // Writes the text of the record `rec` of type `id` into `size` octets of
 // `text`, an empty text after a failure.
 int dump_record(Status &st, const char *call, uint32_t id, uint8_t *text, int size, void *rec);
-
-// The same text of the view (tarvex/views.hpp) of PDU type `id`, its
-// optional parameters after its fields, into `size` octets of `text`.
-int dump_view(Status &st, const char *call, uint32_t id, const detail::view_base &view,
-              char *text, size_t size);
 
 } // namespace tarvex
 

@@ -1,25 +1,67 @@
-/* C-Octet String copy shared by the encoder and the decoder. */
+/* The copies of the encoder and the decoder: C-Octet Strings and octet
+ * strings. */
 #ifndef TARVEX_CODEC_CSTR_H
 #define TARVEX_CODEC_CSTR_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvex {
 
 // Copies the string at `src` and its NUL to `dst`, looking at no more than
 // `span` octets of either. Returns the octets copied, NUL included, or 0
-// when no NUL stands within `span`. The fields are short (at most 65
-// octets), where one pass beats a search followed by a copy.
+// when no NUL stands within `span` (the `span` octets are copied then).
+// Eight octets at a time while eight remain within `span`: a word with a NUL
+// is found by the carry trick ((w - 0x01..01) & ~w & 0x80..80 marks the NUL
+// octets, the lowest mark exactly) and only its octets up to the NUL are
+// stored, so that `dst` gets exactly what an octet-by-octet copy gives.
 [[gnu::always_inline]] inline size_t copy_cstr(uint8_t *dst, const uint8_t *src, size_t span)
 {
-    for (size_t i = 0; i < span; ++i) {
+    size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    for (; span - i >= 8; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        uint64_t nul = (w - ones) & ~w & highs;
+        if (nul) {
+            size_t n = static_cast<size_t>(__builtin_ctzll(nul)) / 8 + 1;
+            std::memcpy(dst + i, src + i, n);
+            return i + n;
+        }
+        std::memcpy(dst + i, &w, 8);
+    }
+#endif
+    for (; i < span; ++i) {
         uint8_t c = src[i];
         dst[i] = c;
         if (c == 0)
             return i + 1;
     }
     return 0;
+}
+
+// memcpy, called: inlined with the bound on `n` that the callers' checks
+// give the compiler (a TLV value holds at most 1024 octets), GCC turns it
+// into `rep movsq`, whose start costs more than a short copy.
+void copy_long(uint8_t *dst, const uint8_t *src, size_t n);
+
+// Copies `n` octets: those of a short message or a TLV value, mostly short.
+[[gnu::always_inline]] inline void copy_octets(uint8_t *dst, const uint8_t *src, size_t n)
+{
+    if (n > 16) {
+        copy_long(dst, src, n);
+    } else if (n >= 8) { // two words that overlap in the middle
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = src[i];
+    }
 }
 
 } // namespace tarvex

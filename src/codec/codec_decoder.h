@@ -13,11 +13,19 @@
  *                                  returns its octets with the NUL, or 0
  *   octets(reader, slot, n)        takes n octets through the reader
  *   tlv_tag(node), tlv_length(node)
- *   tlv_int(node, size, v)         an integer parameter of 1, 2 or 4 octets
+ *   tlv_int(reader, node, size, v) an integer parameter of 1, 2 or 4 octets,
+ *                                  just taken through the reader
  *   tlv_octets(reader, node, n)    any other parameter value, as octets
- *   open_list(head), append(list)  a new empty list node, linked in order,
- *                                  or null when no memory is left
- * and a scratch tlv node type (tlv_node) for the parameters it skips.
+ *   open_list(reader, head)        a list to append to, from its head; its
+ *                                  first entry stands at the reader
+ *   append(list)                   a new empty node linked at its end, or null
+ *                                  when no memory is left
+ *   node_type(list)                a null pointer of the node type, which
+ *                                  picks the node's smallest wire size
+ * and a scratch tlv node type (tlv_node) for the parameters it skips. The
+ * pass is run through visit(record, decoder) with check_frame first, as
+ * unpack_record in codec_decode.cpp does; the node bound and the octet-kept
+ * warning hold for every destination.
  * Reader fetches fail without moving; this decoder turns each failure into
  * its error text. */
 #ifndef TARVEX_CODEC_DECODER_H
@@ -126,6 +134,33 @@ inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size(); }
 
 // ---- The field checks ----
 
+[[gnu::cold, gnu::noinline]] inline bool fault_truncated(Status &st, Place at, const char *field,
+                                                         long offset, size_t n, size_t left)
+{
+    return fail(st, at, TARVEX_ETRUNC, field, offset, "needs %zu octets, %zu left in the PDU", n,
+                left);
+}
+
+// A text without NUL where it was looked for: the end of the PDU, or its width.
+[[gnu::cold, gnu::noinline]] inline bool fault_cstr(Status &st, Place at, const char *f,
+                                                    long offset, size_t left, size_t width)
+{
+    if (left < width)
+        return fail(st, at, TARVEX_ETRUNC, f, offset,
+                    "no NUL before the end of the PDU (%zu octets left, field of %zu)", left,
+                    width);
+    return fault_no_nul(st, at, f, offset, width);
+}
+
+[[gnu::cold, gnu::noinline]] inline void warn_kept_as_octets(Status &st, Place at, long offset,
+                                                             uint16_t tag, unsigned len)
+{
+    warn(st, at, "", offset, "tag 0x%04X %s: length %u, kept as octets", tag, tlv_tag_name(tag),
+         len);
+}
+
+// The decoding pass. Its failure paths are free functions given copies of
+// what they report, so that the Decoder's address is never taken.
 template <class Dest> struct Decoder {
     Reader in;
     Place at;
@@ -133,10 +168,9 @@ template <class Dest> struct Decoder {
     Dest dest;
     int nodes = 0; // list nodes created so far
 
-    [[gnu::cold, gnu::noinline]] bool truncated(const char *field, size_t n)
+    bool truncated(const char *field, size_t n)
     {
-        return fail(st, at, TARVEX_ETRUNC, field, in.offset(),
-                    "needs %zu octets, %zu left in the PDU", n, in.left());
+        return fault_truncated(st, at, field, in.offset(), n, in.left());
     }
 
     template <class T, class Slot> TARVEX_FIELD_CALL bool integer(const char *f, Slot &s)
@@ -162,16 +196,8 @@ template <class Dest> struct Decoder {
     template <class Slot> TARVEX_FIELD_CALL bool cstr(const char *f, Slot &s, size_t width)
     {
         if (dest.cstr(in, s, width) == 0) [[unlikely]]
-            return bad_cstr(f, width);
+            return fault_cstr(st, at, f, in.offset(), in.left(), width);
         return true;
-    }
-    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, size_t width)
-    {
-        if (in.left() < width)
-            return fail(st, at, TARVEX_ETRUNC, f, in.offset(),
-                        "no NUL before the end of the PDU (%zu octets left, field of %zu)",
-                        in.left(), width);
-        return fault_no_nul(st, at, f, in.offset(), width);
     }
     // An octet string of `len` octets, `len` from the field `len_field` that
     // stands right before it.
@@ -207,7 +233,7 @@ template <class Dest> struct Decoder {
         if (!dest.tlv_octets(in, t, len)) [[unlikely]]
             return truncated(f, len);
         if (size != 0) [[unlikely]]
-            integer_kept_as_octets(tag, len);
+            warn_kept_as_octets(st, at, in.offset() - static_cast<long>(len) - 4, tag, len);
         return true;
     }
     template <class T, class Node> TARVEX_FIELD_CALL bool tlv_integer(const char *f, Node &t)
@@ -215,13 +241,8 @@ template <class Dest> struct Decoder {
         T v;
         if (!in.get_be(v)) [[unlikely]]
             return truncated(f, sizeof v);
-        dest.tlv_int(t, sizeof v, v);
+        dest.tlv_int(in, t, sizeof v, v);
         return true;
-    }
-    [[gnu::cold, gnu::noinline]] void integer_kept_as_octets(uint16_t tag, unsigned len)
-    {
-        warn(st, at, "", in.offset() - static_cast<long>(len) - 4,
-             "tag 0x%04X %s: length %u, kept as octets", tag, tlv_tag_name(tag), len);
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {
@@ -264,14 +285,14 @@ template <class Dest> struct Decoder {
     // Optional parameters: to the end of the PDU.
     template <class Head> bool tlvs(const char *f, Head &head)
     {
-        auto list = dest.open_list(head);
+        auto list = dest.open_list(in, head);
         return fill(f, list, [&](int) { return in.left() > 0; });
     }
     // `count` entries, the count from the field `count_field` right before.
     template <class Head>
     bool counted(const char *f, Head &head, const char *count_field, unsigned count)
     {
-        auto list = dest.open_list(head);
+        auto list = dest.open_list(in, head);
         size_t min_size = min_entry_size(dest.node_type(list));
         if (count > in.left() / min_size)
             return fail(st, at, TARVEX_ECOUNT, count_field, in.offset() - 1,
@@ -291,8 +312,10 @@ template <class Dest> struct Decoder {
     }
 
     // Optional parameters after the body of a PDU whose record has no list
-    // for them: checked like any others, then dropped; a warning names them.
-    bool skip_tlvs()
+    // for them: checked like any others, then dropped; a warning names them
+    // and the call that decodes them.
+    TARVEX_FIELD_CALL bool skip_tlvs() { return in.left() == 0 || skip_tlvs_present(); }
+    bool skip_tlvs_present()
     {
         typename Dest::tlv_node scratch;
         int skipped = 0, shown = 0;
@@ -315,7 +338,8 @@ template <class Dest> struct Decoder {
         if (skipped) {
             if (st.has_text())
                 st.append("\n");
-            st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s",
+            st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s "
+                      "(tarvex_unpack_tlvs decodes them)",
                       at.call, at.pdu, skipped, skipped == 1 ? "" : "s", tags,
                       shown < skipped ? " ..." : "");
         }

@@ -2,7 +2,8 @@
  * Fails, writing nothing past `size`, when the buffer is too small, a text
  * has no NUL within its width, sm_length is above 254, a list count differs
  * from its list, a dest_flag is neither 1 nor 2, a TLV length is above 1024,
- * or the command_id is unknown. A record fault is named as the decoder names
+ * or the command_id is unknown. A failed bind or submit_sm response (non-zero
+ * command_status) is the header alone, as SMPP v3.4 has it. A record fault is named as the decoder names
  * it, at the same octet (codec_faults.h). */
 #include "codec_core.h"
 #include "codec_faults.h"
@@ -14,15 +15,35 @@
 namespace tarvex {
 namespace {
 
+[[gnu::cold, gnu::noinline]] bool no_room(Status &st, Place at, const char *field, long offset,
+                                          size_t n, long size)
+{
+    return fail(st, at, TARVEX_ENOSPC, field, offset, "%zu octets do not fit the %ld-octet buffer",
+                n, size);
+}
+
+// A text that did not go out: no NUL within its width, or no room.
+[[gnu::cold, gnu::noinline]] bool bad_cstr(Status &st, Place at, const char *f,
+                                           const uint8_t *s, size_t width, long offset,
+                                           long size)
+{
+    const void *nul = std::memchr(s, 0, width);
+    if (!nul)
+        return fault_no_nul(st, at, f, offset, width);
+    return no_room(st, at, f, offset,
+                   static_cast<size_t>(static_cast<const uint8_t *>(nul) - s) + 1, size);
+}
+
+// The encoding pass. Its failure paths are free functions given copies of
+// what they report, so that the Encoder's address is never taken.
 struct Encoder {
     Writer w;
     Place at;
     Status &st;
 
-    [[gnu::cold, gnu::noinline]] bool no_room(const char *field, size_t n)
+    bool no_room(const char *field, size_t n)
     {
-        return fail(st, at, TARVEX_ENOSPC, field, w.offset(),
-                    "%zu octets do not fit the %ld-octet buffer", n, w.size());
+        return tarvex::no_room(st, at, field, w.offset(), n, w.size());
     }
 
     TARVEX_FIELD_CALL bool u8(const char *f, uint8_t v, Kind)
@@ -39,14 +60,7 @@ struct Encoder {
     }
     TARVEX_FIELD_CALL bool cstr(const char *f, const uint8_t *s, size_t width)
     {
-        return w.cstr(s, width) != 0 || bad_cstr(f, s, width);
-    }
-    [[gnu::cold, gnu::noinline]] bool bad_cstr(const char *f, const uint8_t *s, size_t width)
-    {
-        const void *nul = std::memchr(s, 0, width);
-        if (!nul)
-            return fault_no_nul(st, at, f, w.offset(), width);
-        return no_room(f, static_cast<size_t>(static_cast<const uint8_t *>(nul) - s) + 1);
+        return w.cstr(s, width) != 0 || tarvex::bad_cstr(st, at, f, s, width, w.offset(), w.size());
     }
     TARVEX_FIELD_CALL bool ostr(const char *f, const uint8_t *s, size_t width,
                                 const char *len_field, unsigned len)
@@ -62,15 +76,16 @@ struct Encoder {
     {
         if (t.length > sizeof t.value.octet) [[unlikely]]
             return fault_tlv_length(st, at, w.offset() - 2, t.length, sizeof t.value.octet);
-        if (tlv_int_size(t.tag) != 0) {
-            switch (t.length) {
-            case 1: return u8(f, t.value.val08, Kind::plain);
-            case 2: return u16(f, t.value.val16, Kind::plain);
-            case 4: return u32(f, t.value.val32, Kind::plain);
-            default: break;
-            }
-        }
-        return w.put(t.value.octet, t.length) || no_room(f, t.length);
+        bool ok;
+        if (tlv_int_size(t.tag) == 0 || (t.length != 1 && t.length != 2 && t.length != 4))
+            ok = w.put(t.value.octet, t.length);
+        else if (t.length == 1)
+            ok = w.put8(t.value.val08);
+        else if (t.length == 2)
+            ok = w.put16(t.value.val16);
+        else
+            ok = w.put32(t.value.val32);
+        return ok || no_room(f, t.length);
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {
@@ -131,7 +146,14 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
         return fail_call(st, call, TARVEX_EMISMATCH,
                          "%s: the record's command_id 0x%08X differs from 0x%08X", e.at.pdu,
                          rec_id, id);
-    bool ok = with_record(id, rec, [&](auto &r) { return visit(r, e); });
+    bool ok;
+    if (body_left_out_on_error(id) && record_command_status(rec) != 0) {
+        header_t h;
+        std::memcpy(&h, rec, sizeof h);
+        ok = visit(h, e);
+    } else {
+        ok = with_record(id, rec, [&](auto &r) { return visit(r, e); });
+    }
     if (!ok)
         return st.code();
     // command_length counts the whole PDU: patch it in now that it is known.

@@ -14,7 +14,7 @@
 
 namespace tarvex {
 
-[[gnu::cold, gnu::noinline]] inline bool fault_no_nul(Status &st, const Place &at,
+[[gnu::cold, gnu::noinline]] inline bool fault_no_nul(Status &st, Place at,
                                                       const char *field, long offset,
                                                       size_t width)
 {
@@ -22,7 +22,7 @@ namespace tarvex {
 }
 
 // sm_length above the width of short_message.
-[[gnu::cold, gnu::noinline]] inline bool fault_octets_length(Status &st, const Place &at,
+[[gnu::cold, gnu::noinline]] inline bool fault_octets_length(Status &st, Place at,
                                                              const char *len_field,
                                                              long len_offset, unsigned len,
                                                              size_t width)
@@ -32,14 +32,14 @@ namespace tarvex {
 }
 
 // A TLV length above what the value can hold.
-[[gnu::cold, gnu::noinline]] inline bool fault_tlv_length(Status &st, const Place &at,
+[[gnu::cold, gnu::noinline]] inline bool fault_tlv_length(Status &st, Place at,
                                                           long len_offset, unsigned len,
                                                           size_t max)
 {
     return fail(st, at, TARVEX_ETLVLEN, "length", len_offset, "length %u above %zu", len, max);
 }
 
-[[gnu::cold, gnu::noinline]] inline bool fault_dest_flag(Status &st, const Place &at,
+[[gnu::cold, gnu::noinline]] inline bool fault_dest_flag(Status &st, Place at,
                                                          const char *field, long offset,
                                                          unsigned flag)
 {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tarvex_structs.h"
+
 namespace tarvex {
 
 const char *pdu_name(uint32_t command_id);
@@ -28,6 +30,14 @@ constexpr int tlv_int_size(uint16_t tag)
     default:
         return 0;
     }
+}
+
+// The responses whose body SMPP v3.4 leaves out when command_status is not
+// 0: a failed bind or submit_sm is answered with the header alone.
+constexpr bool body_left_out_on_error(uint32_t command_id)
+{
+    return command_id == BIND_TRANSMITTER_RESP || command_id == BIND_RECEIVER_RESP ||
+           command_id == BIND_TRANSCEIVER_RESP || command_id == SUBMIT_SM_RESP;
 }
 
 } // namespace tarvex

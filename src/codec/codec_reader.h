@@ -59,7 +59,7 @@ struct Reader {
     {
         if (n > left()) [[unlikely]]
             return false;
-        std::memcpy(dst, p, n);
+        copy_octets(static_cast<uint8_t *>(dst), p, n);
         p += n;
         return true;
     }

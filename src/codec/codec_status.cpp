@@ -62,8 +62,8 @@ void where(Status &st, const Place &at, const char *field, long offset)
 
 } // namespace
 
-bool fail(Status &st, const Place &at, int err, const char *field, long offset,
-          const char *fmt, ...)
+bool fail(Status &st, Place at, int err, const char *field, long offset, const char *fmt,
+          ...)
 {
     st.set_code(err);
     where(st, at, field, offset);
@@ -74,7 +74,7 @@ bool fail(Status &st, const Place &at, int err, const char *field, long offset,
     return false;
 }
 
-void warn(Status &st, const Place &at, const char *field, long offset, const char *fmt, ...)
+void warn(Status &st, Place at, const char *field, long offset, const char *fmt, ...)
 {
     if (st.has_text())
         st.append("\n");

@@ -92,13 +92,15 @@ struct Place {
 // Records error `err` at `field` ("" for the node or PDU itself) and octet
 // `offset` of the PDU (-1 where an offset means nothing), with the text
 // "call: pdu[.list[i]][.field][ at octet N]: <fmt>"; returns false.
-bool fail(Status &st, const Place &at, int err, const char *field, long offset,
-          const char *fmt, ...) __attribute__((format(printf, 6, 7)));
+// The Place is taken by value, so that no pass's visitor has its address
+// taken (see TARVEX_VISIT in codec_visit.h).
+bool fail(Status &st, Place at, int err, const char *field, long offset, const char *fmt,
+          ...) __attribute__((format(printf, 6, 7)));
 
 // Appends a warning in the same form, without an error number; after an
 // earlier warning it starts a line of its own.
-void warn(Status &st, const Place &at, const char *field, long offset, const char *fmt,
-          ...) __attribute__((format(printf, 5, 6)));
+void warn(Status &st, Place at, const char *field, long offset, const char *fmt, ...)
+    __attribute__((format(printf, 5, 6)));
 
 // Records error `err` for a call as a whole, "call: <fmt>"; returns `err`.
 int fail_call(Status &st, const char *call, int err, const char *fmt, ...)

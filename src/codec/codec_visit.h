@@ -19,6 +19,12 @@ namespace tarvex {
 // them as calls once a unit holds all 27 visits, and a call costs more than
 // the field it handles. Their failure paths stay out of line.
 #define TARVEX_FIELD_CALL [[gnu::always_inline]] inline
+// The visits themselves are inlined into the call that runs a pass, so that
+// the pass's visitor is a local object there: its position in the bytes
+// then stays in a register, where a visitor reached by reference would be
+// stored and reloaded around every octet written (an octet store may alias
+// anything).
+#define TARVEX_VISIT [[gnu::always_inline]]
 
 // What a field's value means, for the dumper; the other passes ignore it.
 enum class Kind { plain, cmdid, status, ton, npi, msg_state, dest_flag, tag };
@@ -44,12 +50,19 @@ inline uint32_t record_command_id(const void *rec)
                 sizeof id);
     return id;
 }
+inline uint32_t record_command_status(const void *rec)
+{
+    uint32_t status;
+    std::memcpy(&status, static_cast<const char *>(rec) + offsetof(header_t, command_status),
+                sizeof status);
+    return status;
+}
 
 // The value union of a submit_multi destination; defined below, after the
 // visit of the SME address that it calls.
 template <class V> bool visit_dad_value(dad_t &r, V &v);
 
-template <class V> inline bool visit(header_t &r, V &v)
+template <class V> TARVEX_VISIT inline bool visit(header_t &r, V &v)
 {
     return true
 #include "codec_visit_fields.inc"
@@ -61,14 +74,14 @@ template <class V> inline bool visit(header_t &r, V &v)
 
 #include "codec_visit_fields.inc"
 #define TVX_NODE(name)                                                            \
-    template <class V> inline bool visit(name##_t &r, V &v) { return true
+    template <class V> TARVEX_VISIT inline bool visit(name##_t &r, V &v) { return true
 #define TVX_NODE_END(name)                                                        \
     ;                                                                         \
     }
 #include "def_frame/nodes.def"
 
 // dest_flag says which member of the value a destination holds.
-template <class V> inline bool visit_dad_value(dad_t &r, V &v)
+template <class V> TARVEX_VISIT inline bool visit_dad_value(dad_t &r, V &v)
 {
     switch (r.dest_flag) {
     case 1:
@@ -82,7 +95,7 @@ template <class V> inline bool visit_dad_value(dad_t &r, V &v)
 
 #include "codec_visit_fields.inc"
 #define TVX_PDU(name, constant, id)                                               \
-    template <class V> inline bool visit(name##_t &r, V &v) { return true
+    template <class V> TARVEX_VISIT inline bool visit(name##_t &r, V &v) { return true
 #define TVX_PDU_END(name)                                                         \
     ;                                                                         \
     }
@@ -90,7 +103,7 @@ template <class V> inline bool visit_dad_value(dad_t &r, V &v)
 
 // Calls f(record) with the record of type `id` and returns its result, or
 // false when `id` is not one of the 27 command identifiers.
-template <class F> inline bool with_record(uint32_t id, void *rec, F &&f)
+template <class F> TARVEX_VISIT inline bool with_record(uint32_t id, void *rec, F &&f)
 {
     switch (id) {
 #define TVX_PDU(name, constant, id)                                               \

@@ -57,7 +57,7 @@ struct Writer {
     {
         if (n > left()) [[unlikely]]
             return false;
-        std::memcpy(p, src, n);
+        copy_octets(p, static_cast<const uint8_t *>(src), n);
         p += n;
         return true;
     }

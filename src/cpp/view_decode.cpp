@@ -30,8 +30,6 @@ struct ViewDest {
     using tlv_node = tlv_view;
     static constexpr size_t max_tlv_value = 0xFFFF;
 
-    Reader *in = nullptr; // the decoder's own reader
-
     template <class Slot, class T> void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
     size_t cstr(Reader &r, text_ref &s, size_t width)
     {
@@ -50,18 +48,18 @@ struct ViewDest {
     static uint16_t tlv_tag(const tlv_view &t) { return view_access::tag_of(t); }
     static uint16_t tlv_length(const tlv_view &t) { return view_access::length_of(t); }
     // An integer value was just fetched: its octets stand right before.
-    void tlv_int(tlv_view &t, int size, uint32_t)
+    void tlv_int(Reader &r, tlv_view &t, int size, uint32_t)
     {
-        view_access::value_of(t) = {in->p - size, static_cast<size_t>(size)};
+        view_access::value_of(t) = {r.p - size, static_cast<size_t>(size)};
     }
     bool tlv_octets(Reader &r, tlv_view &t, size_t n)
     {
         return octets(r, view_access::value_of(t), n);
     }
 
-    template <class Entry> Cursor<Entry> open_list(list_ref<Entry> &l)
+    template <class Entry> Cursor<Entry> open_list(Reader &r, list_ref<Entry> &l)
     {
-        l.octets = {in->p, in->left()};
+        l.octets = {r.p, r.left()};
         l.count = 0;
         return {&l, Entry{}};
     }
@@ -142,7 +140,6 @@ result<pdu_view> decode_view(const char *call, const uint32_t *want,
     view_access::bytes_of(out) = {pdu.data(), pdu.size()};
     const uint8_t *p = pdu.data();
     ViewDecoder d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
-    d.dest.in = &d.in;
     bool ok = detail::with_view(fr.id, view_access::body_of(out), [&](auto &v) {
         view_access::bytes_of(v) = {pdu.data(), pdu.size()};
         return decode_body(d, v, fr);
@@ -157,7 +154,6 @@ template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entr
     CallStatus cs;
     Status st = cs.status();
     ViewDecoder d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
-    d.dest.in = &d.in;
     out = Entry{};
     if (!visit(out, d))
         return false;

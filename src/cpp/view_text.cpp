@@ -3,10 +3,8 @@
  * the whole dump fits. */
 #include <string>
 
-#include "call_status.h"
-#include "codec_core.h"
 #include "tarvex/pdu_text.hpp"
-#include "view_visit.h"
+#include "view_dump.h"
 
 namespace tarvex {
 namespace detail {
@@ -19,18 +17,10 @@ std::string view_dump(std::uint32_t id, const view_base &view)
 {
     // Most dumps of real PDUs fit the first size; a long one doubles it.
     std::string text(4096, '\0');
-    for (;;) {
-        CallStatus cs;
-        Status st = cs.status();
-        int rc = dump_view(st, "tarvex::to_string", id, view, text.data(), text.size());
-        if (rc == 0) {
-            text.resize(std::char_traits<char>::length(text.data()));
-            return text;
-        }
-        if (rc != TARVEX_ENOSPC)
-            return std::string();
+    while (!dump_view(id, view, text.data(), text.size()))
         text.assign(text.size() * 2, '\0');
-    }
+    text.resize(std::char_traits<char>::length(text.data()));
+    return text;
 }
 
 } // namespace

@@ -27,13 +27,13 @@ template <class View> inline constexpr bool lists_tlvs = false;
 struct view_access {
 #include "view_visit_fields.inc"
 #define TVX_NODE(name)                                                                        \
-    template <class V> static bool visit(name##_view &r, V &v) { return true
+    template <class V> TARVEX_VISIT static bool visit(name##_view &r, V &v) { return true
 #define TVX_NODE_END(name)                                                                    \
     ;                                                                                         \
     }
 #include "def_frame/nodes.def"
 
-    template <class V> static bool visit_dad_value(dad_view &r, V &v)
+    template <class V> TARVEX_VISIT static bool visit_dad_value(dad_view &r, V &v)
     {
         switch (r.dest_flag_) {
         case 1:
@@ -47,14 +47,14 @@ struct view_access {
 
 #include "view_visit_fields.inc"
 #define TVX_PDU(name, constant, id)                                                           \
-    template <class V> static bool visit(name##_view &r, V &v) { return true
+    template <class V> TARVEX_VISIT static bool visit(name##_view &r, V &v) { return true
 #define TVX_PDU_END(name)                                                                     \
     &&(lists_tlvs<name##_view> || v.unlisted_tlvs(tlvs_of(r)));                               \
     }
 #include "def_frame/pdus.def"
 
     // The header's four fields alone, of any PDU view.
-    template <class View, class V> static bool visit_header(View &r, V &v)
+    template <class View, class V> TARVEX_VISIT static bool visit_header(View &r, V &v)
     {
         return true
 #include "view_visit_fields.inc"
@@ -77,7 +77,7 @@ struct view_access {
 
 // Calls f(view) with the view that `body` holds when it is the one of PDU
 // type `id`; false otherwise.
-template <class F> bool with_view(std::uint32_t id, pdu_view::body_type &body, F &&f)
+template <class F> TARVEX_VISIT inline bool with_view(std::uint32_t id, pdu_view::body_type &body, F &&f)
 {
     switch (id) {
 #define TVX_PDU(name, constant, id)                                                           \
@@ -122,10 +122,16 @@ template <class F> bool with_body(const pdu_view &p, F &&f)
 // The passes as free functions beside those of the records, where the
 // codec's templates look for them.
 #define TVX_NODE(name)                                                                        \
-    template <class V> bool visit(name##_view &r, V &v) { return detail::view_access::visit(r, v); }
+    template <class V> TARVEX_VISIT inline bool visit(name##_view &r, V &v)                   \
+    {                                                                                         \
+        return detail::view_access::visit(r, v);                                              \
+    }
 #include "def_frame/nodes.def"
 #define TVX_PDU(name, constant, id)                                                           \
-    template <class V> bool visit(name##_view &r, V &v) { return detail::view_access::visit(r, v); }
+    template <class V> TARVEX_VISIT inline bool visit(name##_view &r, V &v)                   \
+    {                                                                                         \
+        return detail::view_access::visit(r, v);                                              \
+    }
 #include "def_frame/pdus.def"
 
 } // namespace tarvex

@@ -2,9 +2,11 @@
 // and with tarvex_unpack for each of the 27 command_ids. What decodes is
 // dumped, encoded again, and decoded again: the second record must dump to
 // the same text as the first (command_length aside, since skipped TLVs and
-// an empty error response change the size), and encoding it must give the
-// same bytes. A failed call must leave an error number and a text. Every
-// list is destroyed, also after a failure. Violations abort.
+// an empty error response change the size; a failed bind or submit_sm
+// response goes out without its body), and encoding it must give the same
+// bytes. tarvex_unpack_tlvs must give the result of tarvex_unpack2. A
+// failed call must leave an error number and a text. Every list is
+// destroyed, also after a failure. Violations abort.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,27 +18,11 @@
 
 namespace {
 
-// Room for any of the 27 records.
-union AnyRecord {
-#define TVX_PDU(name, constant, id) name##_t name;
-#include "def_frame/pdus.def"
-};
-
 constexpr uint32_t command_ids[] = {
 #define TVX_PDU(name, constant, id) constant,
 #include "def_frame/pdus.def"
 };
 
-// destroy_lists(record): frees every list of the record, from its field list.
-#define TVX_PDU(name, constant, id)                                               \
-    void destroy_lists(name##_t &r)                                           \
-    {                                                                         \
-        (void)r;
-#define TVX_PDU_END(name) }
-#define TVX_TLVS(n) destroy_tlv(r.n);
-#define TVX_DADS(n, count) destroy_dad(r.n);
-#define TVX_UDADS(n, count) destroy_udad(r.n);
-#include "def_frame/pdus.def"
 
 [[noreturn]] void die(const char *what, uint32_t id, const char *detail)
 {
@@ -107,12 +93,26 @@ template <class R> void round_trip(uint32_t id, R &first, size_t in_size, uint8_
         die("tarvex_pack of a decoded record", id, tarvex_strerror);
     wire.resize(static_cast<size_t>(wire_len)); // ASan guards the exact end
 
+    // A failed bind or submit_sm response goes out as its header alone: the
+    // second record must be that header with an empty body.
+    bool header_alone = (id == BIND_TRANSMITTER_RESP || id == BIND_RECEIVER_RESP ||
+                         id == BIND_TRANSCEIVER_RESP || id == SUBMIT_SM_RESP) &&
+                        first.command_status != 0;
+    if (header_alone) {
+        if (wire_len != 16)
+            die("a failed bind or submit_sm response is not the header alone", id, nullptr);
+        R head;
+        std::memset(&head, 0, sizeof head);
+        std::memcpy(&head, &first, 16);
+        tarvex_dumpPdu(id, text_a().data(), static_cast<int>(text_a().size()), &head);
+    }
+
     R second;
     std::memset(&second, 0, sizeof second);
     rc = tarvex_unpack(id, &second, wire.data(), wire_len);
     check_failure_reported(rc, id, "tarvex_unpack");
     if (rc != 0) {
-        destroy_lists(second);
+        tarvex_destroy_lists(id, &second);
         die("tarvex_unpack of a re-encoded record", id, tarvex_strerror);
     }
     if (second.command_length != static_cast<uint32_t>(wire_len))
@@ -121,14 +121,14 @@ template <class R> void round_trip(uint32_t id, R &first, size_t in_size, uint8_
     rc = tarvex_dumpPdu(id, text_b().data(), static_cast<int>(text_b().size()), &second);
     if (rc != 0 || std::strcmp(a, b) != 0) {
         std::fprintf(stderr, "first:\n%s\nsecond:\n%s\n", a, b);
-        destroy_lists(second);
+        tarvex_destroy_lists(id, &second);
         die("the re-encoded PDU decodes to another record", id, tarvex_strerror);
     }
 
     std::vector<uint8_t> again(wire.size());
     int again_len = 0;
     rc = tarvex_pack(id, again.data(), static_cast<int>(again.size()), &again_len, &second);
-    destroy_lists(second);
+    tarvex_destroy_lists(id, &second);
     if (rc != 0 || again_len != wire_len ||
         std::memcmp(again.data(), wire.data(), wire.size()) != 0)
         die("encoding the decoded record again gives other bytes", id, tarvex_strerror);
@@ -136,7 +136,7 @@ template <class R> void round_trip(uint32_t id, R &first, size_t in_size, uint8_
 
 // Runs `f(record)` with the union viewed as the record of type `id`;
 // returns false when `id` is not one of the 27.
-template <class F> bool with_record(uint32_t id, AnyRecord &rec, F &&f)
+template <class F> bool with_record(uint32_t id, tarvex_any_record &rec, F &&f)
 {
     switch (id) {
 #define TVX_PDU(name, constant, id)                                               \
@@ -153,7 +153,7 @@ template <class F> bool with_record(uint32_t id, AnyRecord &rec, F &&f)
 // `by_header`), checks what decoded, and frees the lists.
 void decode(bool by_header, uint32_t id, const uint8_t *data, size_t size)
 {
-    static AnyRecord rec;
+    static tarvex_any_record rec;
     std::memset(&rec, 0, sizeof rec);
     int len = static_cast<int>(size);
     int rc = by_header ? tarvex_unpack2(&rec, data, len)
@@ -166,7 +166,7 @@ void decode(bool by_header, uint32_t id, const uint8_t *data, size_t size)
                 die("decoded record has another command_id", id, nullptr);
             round_trip(id, r, size, salt);
         }
-        destroy_lists(r);
+        tarvex_destroy_lists(id, &r);
     });
     if (rc == 0 && !known)
         die("decoded a PDU of an unknown command_id", id, nullptr);
@@ -190,5 +190,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     decode(true, id, data, size);
     for (uint32_t want : command_ids)
         decode(false, want, data, size);
+
+    // tarvex_unpack_tlvs checks what tarvex_unpack2 checks: the same result,
+    // but where it makes more list nodes than the bound allows (the TLVs
+    // after a list-less body, which tarvex_unpack2 skips without nodes).
+    static tarvex_any_record rec;
+    std::memset(&rec, 0, sizeof rec);
+    int rc2 = tarvex_unpack2(&rec, data, static_cast<int>(size));
+    tarvex_destroy_lists(id, &rec);
+    tlv_t *list = nullptr;
+    int rc = tarvex_unpack_tlvs(data, static_cast<int>(size), &list);
+    check_failure_reported(rc, id, "tarvex_unpack_tlvs");
+    destroy_tlv(list);
+    if (rc != rc2 && !(rc == TARVEX_ECOUNT && rc2 == 0))
+        die("tarvex_unpack_tlvs and tarvex_unpack2 disagree", id, tarvex_strerror);
     return 0;
 }

@@ -1,10 +1,11 @@
 // One process, one ordering: free before any allocation, two installations,
-// the caller's record changed afterwards, first allocation, a refused
-// installation, and the library's own allocations. The hooks' state is
+// the caller's record changed afterwards, incomplete sets refused, first
+// allocation, a refused installation, and the library's own allocations. The hooks' state is
 // process-wide, so these steps run in this order in one test.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "recording_allocator.h"
 
@@ -22,6 +23,26 @@ TEST(HeapHooks, InstallSequence)
     tarvex_set_memory_functions(&mine);
     mine = set_a;
     std::memset(&mine, 0, sizeof mine);
+
+    // No set, or a set with a null function, is refused with a message on
+    // standard error; the set in force stays.
+    const std::string incomplete =
+        "tarvex_set_memory_functions needs all three functions: the set in force stays\n";
+    testing::internal::CaptureStderr();
+    tarvex_set_memory_functions(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), incomplete);
+    for (int i = 0; i < 3; ++i) {
+        tarvex_memory_functions holed = set_a;
+        if (i == 0)
+            holed.malloc_fun = nullptr;
+        if (i == 1)
+            holed.realloc_fun = nullptr;
+        if (i == 2)
+            holed.free_fun = nullptr;
+        testing::internal::CaptureStderr();
+        tarvex_set_memory_functions(&holed);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), incomplete);
+    }
 
     // tarvex_malloc reaches the installed malloc_fun with the same size and
     // returns its result unchanged; likewise realloc and free.

@@ -34,9 +34,9 @@ soname=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = libtarvex.so.1 ] || fail "SONAME is '$soname', not libtarvex.so.1"
 
 expected_exports="build_dad build_tlv build_udad destroy_dad destroy_tlv destroy_udad
-ptrerror tarvex_dumpBuf tarvex_dumpPdu tarvex_dumpPdu2 tarvex_errno tarvex_free
-tarvex_malloc tarvex_pack tarvex_pack2 tarvex_realloc tarvex_set_memory_functions
-tarvex_strerror tarvex_unpack tarvex_unpack2
+ptrerror tarvex_destroy_lists tarvex_dumpBuf tarvex_dumpPdu tarvex_dumpPdu2 tarvex_errno
+tarvex_free tarvex_malloc tarvex_pack tarvex_pack2 tarvex_realloc
+tarvex_set_memory_functions tarvex_strerror tarvex_unpack tarvex_unpack2 tarvex_unpack_tlvs
 tarvex::decode tarvex::to_json tarvex::to_string tarvex::detail::encode
 tarvex::detail::encoded_size tarvex::detail::fill_tlv tarvex::detail::make_error
 tarvex::detail::put_text tarvex::detail::read_entry tarvex::detail::to_record

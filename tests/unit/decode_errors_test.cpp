@@ -190,7 +190,9 @@ const std::vector<Malformed> &cases()
         {"TLV tag cut to one octet", "alert_notification", cut_framed(43), 0, TARVEX_ETRUNC,
          nullptr},
         {"one stray octet after the last TLV", "bind_transmitter_resp", append({0x02}, true), 0,
-         TARVEX_ETRUNC, nullptr},
+         TARVEX_ETRUNC,
+         "tarvex_unpack: bind_transmitter_resp.tlv[1].tag at octet 31: needs 2 octets, 1 left "
+         "in the PDU"},
         // Optional parameters after the body of a record without a list are
         // checked before they are skipped.
         {"TLV after query_sm_resp cut in its value", "query_sm_resp",
@@ -272,6 +274,50 @@ TEST(FailedDecode, LeavesItsNodesReachable)
     ASSERT_EQ(tarvex_unpack(SUBMIT_MULTI_RESP, r.ptr(), resp.data(), static_cast<int>(resp.size())),
               TARVEX_ETRUNC);
     EXPECT_EQ(count_nodes(r.u.submit_multi_resp.unsuccess_smes), 3);
+}
+
+// A node that a failed decode leaves behind holds nothing but what was
+// decoded into it: no heap bytes of an earlier use (the library keeps freed
+// nodes for reuse). Nodes are filled and freed first, so that stale bytes
+// would show.
+TEST(FailedDecode, LeavesCleanNodes)
+{
+    const Bytes &multi = rt_vector("submit_multi");
+    const Bytes &resp = rt_vector("submit_multi_resp");
+    for (int i = 0; i < 4; ++i) {
+        Rec a, b;
+        tarvex_unpack(SUBMIT_MULTI, a.ptr(), multi.data(), static_cast<int>(multi.size()));
+        tarvex_unpack(SUBMIT_MULTI_RESP, b.ptr(), resp.data(), static_cast<int>(resp.size()));
+    }
+
+    // The second destination's dest_flag is 3: its node has nothing else.
+    Bytes bad = multi;
+    bad.at(49) = 3;
+    Rec m;
+    ASSERT_EQ(tarvex_unpack(SUBMIT_MULTI, m.ptr(), bad.data(), static_cast<int>(bad.size())),
+              TARVEX_EDESTFLAG);
+    const dad_t *d = m.u.submit_multi.dest_addr_def;
+    ASSERT_EQ(count_nodes(d), 2);
+    dad_t want{};
+    want.dest_flag = 3;
+    EXPECT_EQ(std::memcmp(d->next, &want, sizeof want), 0);
+
+    // The third unsuccessful destination lacks a octet of its
+    // error_status_code: its node holds its address alone.
+    Bytes cut = resp;
+    cut.resize(79);
+    fix_length(cut);
+    Rec r;
+    ASSERT_EQ(tarvex_unpack(SUBMIT_MULTI_RESP, r.ptr(), cut.data(), static_cast<int>(cut.size())),
+              TARVEX_ETRUNC);
+    const udad_t *u = r.u.submit_multi_resp.unsuccess_smes;
+    ASSERT_EQ(count_nodes(u), 3);
+    udad_t last{};
+    last.dest_addr_ton = u->next->next->dest_addr_ton;
+    last.dest_addr_npi = u->next->next->dest_addr_npi;
+    set_text(last.destination_addr,
+             reinterpret_cast<const char *>(u->next->next->destination_addr));
+    EXPECT_EQ(std::memcmp(u->next->next, &last, sizeof last), 0);
 }
 
 class CutVector : public testing::TestWithParam<PduInfo> {};

@@ -75,6 +75,71 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string("unknown");
     });
 
+struct ErrorEncoding {
+    uint32_t id;
+    const char *wire; // hand-worked
+};
+void PrintTo(const ErrorEncoding &e, std::ostream *os) { *os << "command_id " << e.id; }
+
+class ErrorResponseEncoding : public testing::TestWithParam<ErrorEncoding> {};
+
+// SMPP v3.4 leaves out the body of a bind response and of a submit_sm_resp
+// whose command_status is not 0: their records encode to the header alone,
+// whatever the body and list hold. Other responses keep their bodies.
+TEST_P(ErrorResponseEncoding, IsTheHeaderAloneForBindAndSubmitResponses)
+{
+    const ErrorEncoding &e = GetParam();
+    Rec r(e.id);
+    r.u.generic_nack.command_id = e.id;
+    r.u.generic_nack.command_status = 0x45;
+    r.u.generic_nack.sequence_number = 7;
+    // message_id or system_id: the first field of each of these bodies
+    set_text(r.u.submit_sm_resp.message_id, "M1");
+    if (e.id != SUBMIT_SM_RESP && e.id != DATA_SM_RESP) {
+        tlv_t t{};
+        t.tag = 0x0210; // sc_interface_version
+        t.length = 1;
+        t.value.val08 = 0x34;
+        ASSERT_EQ(build_tlv(&r.u.bind_transmitter_resp.tlv, &t), 0);
+    }
+    uint8_t buf[64];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(e.id, buf, sizeof buf, &len, r.ptr()), 0) << tarvex_strerror;
+    EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)), e.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, ErrorResponseEncoding,
+    testing::Values(
+        // command_length 16, command_id, command_status 0x45, sequence_number 7
+        ErrorEncoding{BIND_TRANSMITTER_RESP, "00 00 00 10 80 00 00 02 00 00 00 45 00 00 00 07"},
+        ErrorEncoding{BIND_RECEIVER_RESP, "00 00 00 10 80 00 00 01 00 00 00 45 00 00 00 07"},
+        ErrorEncoding{BIND_TRANSCEIVER_RESP, "00 00 00 10 80 00 00 09 00 00 00 45 00 00 00 07"},
+        ErrorEncoding{SUBMIT_SM_RESP, "00 00 00 10 80 00 00 04 00 00 00 45 00 00 00 07"},
+        // command_length 19 and the body: message_id "M1\0"
+        ErrorEncoding{DATA_SM_RESP,
+                      "00 00 00 13 80 00 01 03 00 00 00 45 00 00 00 07 4D 31 00"}),
+    [](const testing::TestParamInfo<ErrorEncoding> &i) {
+        for (auto &p : all_pdus())
+            if (p.id == i.param.id)
+                return std::string(p.name);
+        return std::string("unknown");
+    });
+
+// With command_status 0 the body goes out.
+TEST(ErrorResponseEncoding, BodyGoesOutOnSuccess)
+{
+    Rec r(SUBMIT_SM_RESP);
+    r.u.submit_sm_resp.command_id = SUBMIT_SM_RESP;
+    r.u.submit_sm_resp.sequence_number = 7;
+    set_text(r.u.submit_sm_resp.message_id, "M1");
+    uint8_t buf[64];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(SUBMIT_SM_RESP, buf, sizeof buf, &len, r.ptr()), 0);
+    EXPECT_EQ(testutil::to_hex(Bytes(buf, buf + len)),
+              "00 00 00 13 80 00 00 04 00 00 00 00 00 00 00 07 4D 31 00");
+}
+
 // The rule is for responses only: a request with a status still needs its body.
 TEST(HeaderOnlyErrorRequest, NeedsItsBody)
 {
@@ -147,6 +212,34 @@ INSTANTIATE_TEST_SUITE_P(
         // a vendor tag without value
         Skipped{"submit_multi_resp", {0x14, 0x00, 0x00, 0x00}, "skipped 1 TLV", {"0x1400"}}),
     [](const testing::TestParamInfo<Skipped> &i) { return std::string(i.param.base); });
+
+// The warning lists the tags of at most 36 skipped TLVs, then " ...".
+TEST(TlvsAfterBody, TheTagListIsCutAfter36)
+{
+    for (int count : {36, 40}) {
+        SCOPED_TRACE(count);
+        Bytes tlvs;
+        std::string tags;
+        for (int i = 0; i < count; ++i) {
+            // vendor tags 0x1400, 0x1401, ... without value
+            tlvs.insert(tlvs.end(), {0x14, static_cast<uint8_t>(i), 0x00, 0x00});
+            if (i < 36) {
+                char tag[8];
+                std::snprintf(tag, sizeof tag, "0x14%02X", i);
+                tags += (i ? " " : "") + std::string(tag);
+            }
+        }
+        ASSERT_EQ(tags.size(), 36u * 7 - 1);
+        Bytes wire = vector_with("submit_sm_resp", tlvs);
+        Rec r;
+        ASSERT_EQ(tarvex_unpack(SUBMIT_SM_RESP, r.ptr(), wire.data(), static_cast<int>(wire.size())),
+                  0);
+        EXPECT_EQ(std::string(tarvex_strerror),
+                  "tarvex_unpack: submit_sm_resp has no optional parameter list: skipped " +
+                      std::to_string(count) + " TLVs: " + tags + (count > 36 ? " ..." : "") +
+                      " (tarvex_unpack_tlvs decodes them)");
+    }
+}
 
 // After a success other than the skip above, the status text is empty,
 // also when a failed call left a message there before.
@@ -287,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "tarvex_unpack: data_sm_resp.tlv[0] at octet 28: tag 0x0427 message_state: "
                      "length 0, kept as octets\n"
                      "tarvex_unpack: data_sm_resp has no optional parameter list: skipped 1 TLV: "
-                     "0x0427"}),
+                     "0x0427 (tarvex_unpack_tlvs decodes them)"}),
     [](const testing::TestParamInfo<KeptAsOctets> &i) { return std::string(i.param.what); });
 
 } // namespace

@@ -3,6 +3,8 @@
 // position 56; and the shortened text for a buffer that cannot hold it all.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "record_util.h"
 
 namespace unit {
@@ -166,6 +168,30 @@ TEST(HexDumpShortened, NeverExceedsDestL)
                                     notice(n - lines * 16));
             }
         }
+    }
+}
+
+// Too small for even the notice: the whole text says how small for how much.
+TEST(HexDumpShortened, TooSmallTextIsExact)
+{
+    Bytes src = range(0, 100);
+    uint8_t dest[20];
+    EXPECT_EQ(tarvex_dumpBuf(dest, sizeof dest, src.data(), 100), TARVEX_ENOSPC);
+    EXPECT_STREQ(tarvex_strerror, "tarvex_dumpBuf: a text of 20 octets cannot show 100 bytes");
+    EXPECT_EQ(dest[0], 0);
+}
+
+// A size near INT_MAX is shortened like any other (its line count must not
+// overflow); only the lines shown are read, 27 of them here.
+TEST(HexDumpShortened, SizeNearIntMax)
+{
+    Bytes src = range(0, 27 * 16);
+    for (int n : {INT_MAX, INT_MAX - 15, INT_MAX - 16}) {
+        SCOPED_TRACE(n);
+        Bytes dest(2048, 0xA5);
+        ASSERT_EQ(tarvex_dumpBuf(dest.data(), 2048, src.data(), n), 0);
+        std::string text(reinterpret_cast<char *>(dest.data()));
+        EXPECT_EQ(text, hexdump(src).text + notice(n - 27 * 16));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "record_util.h"
@@ -187,6 +188,79 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return s;
     });
+
+struct ExactLine {
+    const char *what;
+    const char *shape;
+    std::function<void(Rec &)> change; // null: the round-trip values
+    const char *field;                 // first word of the line
+    std::string text;                  // the whole line
+};
+void PrintTo(const ExactLine &e, std::ostream *os) { *os << e.what; }
+
+class DumpLine : public testing::TestWithParam<ExactLine> {};
+
+// Lines of the dump, whole: the name in a column of 24 (a longer name
+// followed by one space), integers in hex and unsigned decimal, codes by
+// name or "(unknown)", texts quoted with escapes, octet strings with a NUL
+// inside in hex.
+TEST_P(DumpLine, IsExact)
+{
+    const ExactLine &e = GetParam();
+    const Shape &s = shape(e.shape);
+    Rec rec;
+    s.fill(rec);
+    if (e.change)
+        e.change(rec);
+    EXPECT_EQ(line(dump(s.id, rec.ptr()), e.field), e.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DumpLine,
+    testing::Values(
+        ExactLine{"request_command_id", "submit_sm", nullptr, "command_id",
+                  "command_id              0x00000004 (4) submit_sm"},
+        ExactLine{"response_command_id_in_unsigned_decimal", "bind_receiver_resp", nullptr,
+                  "command_id", "command_id              0x80000001 (2147483649) bind_receiver_resp"},
+        ExactLine{"unknown_status", "submit_sm",
+                  [](Rec &r) { r.u.submit_sm.command_status = 0x00012345; }, "command_status",
+                  "command_status          0x00012345 (74565) (unknown)"},
+        ExactLine{"vendor_status", "submit_sm",
+                  [](Rec &r) { r.u.submit_sm.command_status = 0x00000400; }, "command_status",
+                  "command_status          0x00000400 (1024) vendor-specific"},
+        ExactLine{"unknown_ton", "submit_sm", [](Rec &r) { r.u.submit_sm.source_addr_ton = 7; },
+                  "source_addr_ton", "source_addr_ton         0x07 (7) (unknown)"},
+        ExactLine{"name_of_22_characters", "submit_sm", nullptr, "schedule_delivery_time",
+                  "schedule_delivery_time  \"\""},
+        ExactLine{"name_of_23_characters", "submit_sm", nullptr, "replace_if_present_flag",
+                  "replace_if_present_flag 0x00 (0)"},
+        ExactLine{"escaped_backslash_and_quote", "submit_sm",
+                  [](Rec &r) { set_text(r.u.submit_sm.source_addr, "a\\b\"c\x01"); },
+                  "source_addr", "source_addr             \"a\\\\b\\\"c\\x01\""},
+        ExactLine{"octet_string_with_a_nul_inside", "submit_sm",
+                  [](Rec &r) {
+                      std::memcpy(r.u.submit_sm.short_message, "ab\0cd", 5);
+                      r.u.submit_sm.sm_length = 5;
+                  },
+                  "short_message", "short_message           61 62 00 63 64 (5 octets)"},
+        ExactLine{"tlv_node", "submit_sm", nullptr, "tlv[0]",
+                  "tlv[0]                  tag 0x0204 (516) user_message_reference, length 0x0002 "
+                  "(2), value 0x0024 (36)"},
+        ExactLine{"integer_parameter_kept_as_octets", "submit_sm",
+                  [](Rec &r) {
+                      r.u.submit_sm.tlv->length = 3;
+                      std::memcpy(r.u.submit_sm.tlv->value.octet, "\x01\x02\x03", 3);
+                  },
+                  "tlv[0]",
+                  "tlv[0]                  tag 0x0204 (516) user_message_reference, length 0x0003 "
+                  "(3), value 01 02 03 (integer parameter of length 3, kept as octets)"},
+        ExactLine{"empty_list", "submit_sm",
+                  [](Rec &r) {
+                      destroy_tlv(r.u.submit_sm.tlv);
+                      r.u.submit_sm.tlv = nullptr;
+                  },
+                  "tlv", "tlv                     (none)"}),
+    [](const testing::TestParamInfo<ExactLine> &i) { return std::string(i.param.what); });
 
 // A code that the standard does not name still shows its number.
 TEST(DumpCodes, UnknownValuesShowTheirNumber)

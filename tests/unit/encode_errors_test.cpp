@@ -162,6 +162,21 @@ INSTANTIATE_TEST_SUITE_P(OneChange, BadRecordPack, testing::ValuesIn(bad_records
                              return s;
                          });
 
+// The text of a too-small buffer names the field, its octet and the size.
+TEST(Pack, TooSmallBufferTextIsExact)
+{
+    Rec rec;
+    shape("submit_sm").fill(rec);
+    uint8_t buf[100];
+    int len = 0;
+    EXPECT_EQ(tarvex_pack(SUBMIT_SM, buf, sizeof buf, &len, rec.ptr()), TARVEX_ENOSPC);
+    EXPECT_STREQ(tarvex_strerror, "tarvex_pack: submit_sm.tlv[1].value at octet 90: 20 octets "
+                                  "do not fit the 100-octet buffer");
+    EXPECT_EQ(tarvex_pack(SUBMIT_SM, buf, 30, &len, rec.ptr()), TARVEX_ENOSPC);
+    EXPECT_STREQ(tarvex_strerror, "tarvex_pack: submit_sm.source_addr at octet 22: 12 octets "
+                                  "do not fit the 30-octet buffer");
+}
+
 // tarvex_pack2 encodes the type that command_id names: the bind_transceiver
 // record relabelled as bind_transmitter (same body) gives the transceiver's
 // bytes with command_id 2.

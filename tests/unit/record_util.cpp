@@ -11,33 +11,6 @@ std::string hex(const uint8_t *p, size_t n)
     return testutil::to_hex(Bytes(p, p + n));
 }
 
-// Frees the lists of a record; the other fields are left alone.
-struct ListFreer {
-    template <class T> bool u8(const char *, T &, tarvex::Kind) { return true; }
-    template <class T> bool u16(const char *, T &, tarvex::Kind) { return true; }
-    template <class T> bool u32(const char *, T &, tarvex::Kind) { return true; }
-    bool cstr(const char *, uint8_t *, size_t) { return true; }
-    bool ostr(const char *, uint8_t *, size_t, const char *, unsigned) { return true; }
-    bool tlvs(const char *, tlv_t *&head)
-    {
-        destroy_tlv(head);
-        head = nullptr;
-        return true;
-    }
-    bool dads(const char *, dad_t *&head, const char *, unsigned)
-    {
-        destroy_dad(head);
-        head = nullptr;
-        return true;
-    }
-    bool udads(const char *, udad_t *&head, const char *, unsigned)
-    {
-        destroy_udad(head);
-        head = nullptr;
-        return true;
-    }
-};
-
 struct FieldLister {
     std::vector<std::string> out;
     std::string prefix;
@@ -106,12 +79,7 @@ struct FieldLister {
 
 uint32_t Rec::command_id() const { return tarvex::record_command_id(&u); }
 
-void Rec::free_lists()
-{
-    ListFreer f;
-    tarvex::with_record(type ? type : command_id(), &u,
-                        [&](auto &r) { return tarvex::visit(r, f); });
-}
+void Rec::free_lists() { tarvex_destroy_lists(type ? type : command_id(), &u); }
 
 const std::vector<PduInfo> &all_pdus()
 {

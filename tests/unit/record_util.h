@@ -21,17 +21,11 @@ namespace unit {
 
 using testutil::Bytes;
 
-// Room for a record of any of the 27 types.
-union AnyRecord {
-#define TVX_PDU(name, constant, id) name##_t name;
-#include "def_frame/pdus.def"
-};
-
 // A record cleared to zero over its whole size, whose lists are destroyed
 // with it, also after a failed decode. The lists are found through `type`,
 // or through the record's command_id when `type` is 0.
 struct Rec {
-    AnyRecord u;
+    tarvex_any_record u;
     uint32_t type;
 
     explicit Rec(uint32_t type_ = 0) : type(type_) { std::memset(&u, 0, sizeof u); }

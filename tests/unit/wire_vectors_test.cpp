@@ -175,3 +175,97 @@ TEST(VectorFile, HoldsOneSectionPerPdu)
 
 } // namespace
 } // namespace unit
+
+namespace unit {
+namespace {
+
+// A 4-octet integer parameter travels in val32, big-endian on the wire.
+TEST(HandWorkedVector, FourOctetIntegerParameter)
+{
+    // The data_sm of the vectors (79 octets) with qos_time_to_live 3600 after
+    // its two TLVs: 87 octets.
+    Bytes want = rt_vector("data_sm");
+    want.insert(want.end(), {
+                                0x00, 0x17,             // tag qos_time_to_live
+                                0x00, 0x04,             // length 4
+                                0x00, 0x00, 0x0E, 0x10, // value 3600
+                            });
+    want[3] = 0x57; // command_length 87
+
+    Rec rec;
+    shape("data_sm").fill(rec);
+    tlv_t t{};
+    t.tag = 0x0017;
+    t.length = 4;
+    t.value.val32 = 3600;
+    ASSERT_EQ(build_tlv(&rec.u.data_sm.tlv, &t), 0);
+    uint8_t buf[256];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(DATA_SM, buf, sizeof buf, &len, rec.ptr()), 0) << tarvex_strerror;
+    EXPECT_EQ(to_hex(Bytes(buf, buf + len)), to_hex(want));
+
+    Rec back;
+    TailCopy in(want);
+    ASSERT_EQ(tarvex_unpack(DATA_SM, back.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    const tlv_t *q = back.u.data_sm.tlv;
+    ASSERT_EQ(count_nodes(q), 3);
+    EXPECT_EQ(q->next->next->length, 4);
+    EXPECT_EQ(q->next->next->value.val32, 3600u);
+}
+
+// Destinations all of the smallest kind, a distribution list with an empty
+// name (dest_flag and NUL: 2 octets), as many as the count allows: the count
+// check must reckon with that size. 254 of them decode and encode back.
+TEST(HandWorkedVector, SmallestDestinationsOnly)
+{
+    Bytes wire = {
+        0x00, 0x00, 0x00, 0x00, // command_length, set below
+        0x00, 0x00, 0x00, 0x21, // command_id submit_multi
+        0x00, 0x00, 0x00, 0x00, // command_status 0
+        0x00, 0x00, 0x00, 0x01, // sequence_number 1
+        0x00,                   // service_type ""
+        0x00, 0x00, 0x00,       // source_addr_ton, _npi, source_addr ""
+        0xFE,                   // number_of_dests 254
+    };
+    for (int i = 0; i < 254; ++i)
+        wire.insert(wire.end(), {0x02, 0x00}); // dest_flag 2, dl_name ""
+    // esm_class, protocol_id, priority_flag, schedule_delivery_time "",
+    // validity_period "", registered_delivery, replace_if_present_flag,
+    // data_coding, sm_default_msg_id, sm_length 0
+    wire.insert(wire.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    fix_length(wire);
+    ASSERT_EQ(wire.size(), 16u + 5 + 508 + 10);
+
+    TailCopy in(wire);
+    Rec r;
+    ASSERT_EQ(tarvex_unpack(SUBMIT_MULTI, r.ptr(), in.data(), in.size()), 0) << tarvex_strerror;
+    ASSERT_EQ(count_nodes(r.u.submit_multi.dest_addr_def), 254);
+    EXPECT_EQ(r.u.submit_multi.dest_addr_def->dest_flag, 2);
+    uint8_t buf[1024];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(SUBMIT_MULTI, buf, sizeof buf, &len, r.ptr()), 0) << tarvex_strerror;
+    EXPECT_EQ(to_hex(Bytes(buf, buf + len)), to_hex(wire));
+}
+
+// sm_length 254, the most short_message holds, is encoded and decoded whole.
+TEST(HandWorkedVector, ShortMessageOf254Octets)
+{
+    Rec rec;
+    shape("submit_sm").fill(rec);
+    rec.u.submit_sm.sm_length = 254;
+    for (int i = 0; i < 254; ++i)
+        rec.u.submit_sm.short_message[i] = static_cast<uint8_t>(i);
+    uint8_t buf[512];
+    int len = 0;
+    ASSERT_EQ(tarvex_pack(SUBMIT_SM, buf, sizeof buf, &len, rec.ptr()), 0) << tarvex_strerror;
+    // 110 octets with a 20-octet message: 234 more.
+    ASSERT_EQ(len, 110 + 234);
+    EXPECT_EQ(buf[59], 0xFE); // sm_length
+    EXPECT_EQ(buf[60 + 253], 253);
+    Rec back;
+    ASSERT_EQ(tarvex_unpack(SUBMIT_SM, back.ptr(), buf, len), 0) << tarvex_strerror;
+    EXPECT_EQ(fields(SUBMIT_SM, back.ptr()), fields(SUBMIT_SM, rec.ptr()));
+}
+
+} // namespace
+} // namespace unit
