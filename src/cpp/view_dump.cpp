@@ -9,7 +9,8 @@
 namespace tarvex {
 namespace {
 
-struct ViewDumper {
+struct ViewDumper : detail::entries_of_lists<ViewDumper> {
+    explicit ViewDumper(TextOut out) : fmt{out} {}
     DumpFormat fmt;
 
     bool close() { return !fmt.out.full(); }
@@ -62,20 +63,6 @@ struct ViewDumper {
         }
         return true;
     }
-    template <class Entry> bool tlvs(const char *f, const detail::list_ref<Entry> &l)
-    {
-        return entries(f, l);
-    }
-    template <class Entry>
-    bool dads(const char *f, const detail::list_ref<Entry> &l, const char *, unsigned)
-    {
-        return entries(f, l);
-    }
-    template <class Entry>
-    bool udads(const char *f, const detail::list_ref<Entry> &l, const char *, unsigned)
-    {
-        return entries(f, l);
-    }
     bool unlisted_tlvs(const detail::list_ref<tlv_view> &l)
     {
         return l.count == 0 || entries("tlv", l);
@@ -86,7 +73,7 @@ struct ViewDumper {
 
 bool dump_view(uint32_t id, const detail::view_base &view, char *text, size_t size)
 {
-    ViewDumper d{{TextOut(text, size)}};
+    ViewDumper d(TextOut(text, size));
     bool fits = true;
     bool known = detail::with_view_of(id, view, [&](const auto &v) {
         fits = detail::visit_view(v, d);

@@ -21,9 +21,10 @@
 namespace tarvex {
 namespace {
 
-struct JsonWriter {
+struct JsonWriter : detail::entries_of_lists<JsonWriter> {
+    JsonWriter(std::string &o, bool first_key = true) : out(o), first(first_key) {}
     std::string &out;
-    bool first = true;
+    bool first;
 
     void key(const char *k)
     {
@@ -142,18 +143,7 @@ struct JsonWriter {
         out += ']';
         return true;
     }
-    bool tlvs(const char *f, const detail::list_ref<tlv_view> &l) { return entries(f, l); }
     bool unlisted_tlvs(const detail::list_ref<tlv_view> &l) { return entries("tlv", l); }
-    template <class Entry>
-    bool dads(const char *f, const detail::list_ref<Entry> &l, const char *, unsigned)
-    {
-        return entries(f, l);
-    }
-    template <class Entry>
-    bool udads(const char *f, const detail::list_ref<Entry> &l, const char *, unsigned)
-    {
-        return entries(f, l);
-    }
 };
 
 template <class View> std::string write_json(const View &v)

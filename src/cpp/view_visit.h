@@ -91,6 +91,25 @@ template <class F> TARVEX_VISIT inline bool with_view(std::uint32_t id, pdu_view
     }
 }
 
+// The list calls of a view visitor that writes every list alike: each goes
+// to the visitor's entries(name, list).
+template <class Visitor> struct entries_of_lists {
+    template <class Entry> bool tlvs(const char *f, const list_ref<Entry> &l)
+    {
+        return static_cast<Visitor &>(*this).entries(f, l);
+    }
+    template <class Entry>
+    bool dads(const char *f, const list_ref<Entry> &l, const char *, unsigned)
+    {
+        return static_cast<Visitor &>(*this).entries(f, l);
+    }
+    template <class Entry>
+    bool udads(const char *f, const list_ref<Entry> &l, const char *, unsigned)
+    {
+        return static_cast<Visitor &>(*this).entries(f, l);
+    }
+};
+
 // Calls f(view) with `base` as the view of PDU type `id`; false for an
 // unknown `id`.
 template <class F> bool with_view_of(std::uint32_t id, const view_base &base, F &&f)
