@@ -5,6 +5,7 @@
 #ifndef TARVEX_CODEC_READER_H
 #define TARVEX_CODEC_READER_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,10 +83,11 @@ struct Reader {
         return n;
     }
     // The same without a copy: the octets of the string and its NUL. The
-    // search takes eight octets a step while eight remain within the span
-    // (a word with a zero octet in it has a bit of 0x80...80 set in
-    // (w - 0x01...01) & ~w), then one at a time; it never looks past the
-    // span. For the short fields of a PDU this beats a call of memchr.
+    // search takes eight octets a step while eight remain within the span:
+    // in (w - 0x01...01) & ~w & 0x80...80 the lowest bit set marks the first
+    // zero octet of w (read little-endian); the octets past the last whole
+    // step are looked at one at a time, and nothing past the span is read.
+    // For the short fields of a PDU this beats a call of memchr.
     [[gnu::always_inline]] size_t find_cstr(size_t width)
     {
         const size_t span = width < left() ? width : left();
@@ -94,8 +96,15 @@ struct Reader {
         for (; i + 8 <= span; i += 8) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);
-            if ((w - ones) & ~w & highs)
-                break;
+            if (uint64_t zero = (w - ones) & ~w & highs) {
+                if constexpr (std::endian::native == std::endian::little)
+                    i += static_cast<size_t>(std::countr_zero(zero)) >> 3;
+                else
+                    while (p[i] != 0)
+                        ++i;
+                p += i + 1;
+                return i + 1;
+            }
         }
         for (; i < span; ++i)
             if (p[i] == 0) {

@@ -67,12 +67,11 @@ struct ViewDest {
     {
         return record_node(static_cast<const Entry *>(nullptr));
     }
-    // The entry is read into the cursor's scratch view and counted; the
-    // view's list reads it again when iterated.
+    // The entry is read into the cursor's scratch view, which only the
+    // checks use, and counted; the view's list reads it again when iterated.
     template <class Entry> Entry *append(Cursor<Entry> &c)
     {
         ++c.list->count;
-        c.entry = Entry{};
         return &c.entry;
     }
 };
