@@ -67,7 +67,13 @@ result<std::size_t> encode(std::uint32_t id, const void *rec, std::span<std::uin
 std::size_t encoded_size(std::uint32_t id, const void *rec)
 {
     Sizer s;
-    with_record(id, const_cast<void *>(rec), [&](auto &r) { return visit(r, s); });
+    if (body_left_out_on_error(id) && record_command_status(rec) != 0) {
+        header_t h;
+        std::memcpy(&h, rec, sizeof h);
+        visit(h, s);
+    } else {
+        with_record(id, const_cast<void *>(rec), [&](auto &r) { return visit(r, s); });
+    }
     return s.n;
 }
 

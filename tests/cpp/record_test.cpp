@@ -214,6 +214,30 @@ TEST(Encode, RefusesWhatTarvexPackRefuses)
     EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// A refused bind or submission is the header alone, as SMPP v3.4 has it;
+// other responses keep their bodies.
+TEST(Encode, ErrorResponsesOfTheHeaderAlone)
+{
+    record<submit_sm_resp_t> refused;
+    refused->sequence_number = 2;
+    refused->command_status = 0x45; // ESME_RSUBMITFAIL
+    ASSERT_TRUE(refused.set_text(&submit_sm_resp_t::message_id, "ignored"));
+    EXPECT_EQ(tarvex::encoded_size(refused), 16u);
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(tarvex::encode(refused, out));
+    EXPECT_EQ(hex(out), "00 00 00 10 "  // command_length 16
+                        "80 00 00 04 "  // command_id submit_sm_resp
+                        "00 00 00 45 "  // command_status ESME_RSUBMITFAIL
+                        "00 00 00 02"); // sequence_number 2
+
+    record<query_sm_resp_t> failed;
+    failed->command_status = 0x67; // ESME_RQUERYFAIL: its body stays
+    EXPECT_EQ(tarvex::encoded_size(failed), 16u + 4u);
+    std::vector<std::uint8_t> q;
+    ASSERT_TRUE(tarvex::encode(failed, q));
+    EXPECT_EQ(q.size(), 20u);
+}
+
 TEST(Codes, NamesFromTheDumpTables)
 {
     using namespace tarvex;
