@@ -1,5 +1,5 @@
 // Views: a decoded PDU that borrows the caller's bytes. tarvex::decode checks
-// a PDU with the rules and error texts of tarvex_unpack and gives a
+// a PDU with the rules and error texts of tarvex_unpack2 and gives a
 // pdu_view; its body() is a std::variant of the 27 <pdu>_view types, each
 // generated from the PDU's field list, with one accessor per field named as
 // the field. A view copies nothing and allocates nothing; it stays valid as
@@ -38,10 +38,9 @@ class view_key {
 
 // The members behind the accessors: plain pointers and sizes, which a view
 // of a PDU leaves for the decoder to write (clearing them first would cost
-// a decode more than some of its fields do).
-// A 1-octet field, kept in a type that is not a character type: stores to
-// it cannot alias the decoder's own position, which then stays in a
-// register instead of going through memory after every field.
+// a decode more than some of its fields do), and 1-octet fields in a type
+// that is not a character type (a store to it cannot alias the decoder's
+// position, which then stays in a register).
 enum octet_field : std::uint8_t {};
 struct text_ref {
     const char *data;
