@@ -2,8 +2,9 @@
 // to_string, the list ranges, to_record and encode. The view decoder must
 // agree with tarvex_unpack2 on the same bytes (the same error number and
 // text, naming its own call, or the same dump); a view's record must encode
-// to exactly the bytes it was decoded from (a response of the header alone
-// aside, which a record encodes with its body) and decode again to the same
+// to exactly the bytes it was decoded from (a refusal aside: a response of
+// the header alone encodes with its body, a refused bind or submission as
+// its header alone) and decode again to the same
 // JSON. Views take TLV values beyond the 1024 octets of a record and the
 // parameters of list-less PDUs: only those are refused by to_record.
 // Violations abort.
@@ -155,8 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
                 die("encode of a view's record", n.error().text());
             if (*n != tarvex::encoded_size(*rec))
                 die("encoded_size differs from what encode wrote", json);
-            bool header_alone = size == 16 && (id & 0x80000000u) && v->command_status() !=
-                                                                        tarvex::command_status::ESME_ROK;
+            // A response with a non-zero command_status may come as its
+            // header alone (a record encodes it with its empty body), and
+            // a refused bind or submission encodes as its header alone.
+            bool refused = (id & 0x80000000u) &&
+                           v->command_status() != tarvex::command_status::ESME_ROK;
+            bool header_alone = refused && (size == 16 || wire.size() == 16);
+            if (header_alone && wire.size() == 16 &&
+                std::memcmp(wire.data() + 4, data + 4, 12) != 0)
+                die("a refusal encodes to another header", json);
             if (!header_alone && (wire.size() != size || std::memcmp(wire.data(), data, size) != 0))
                 die("a view's record encodes to other bytes", json);
             auto again = tarvex::decode(wire);
