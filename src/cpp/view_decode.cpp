@@ -80,7 +80,14 @@ struct ViewDest {
 // after the body of a PDU whose record has no list for them, kept like any
 // others (tarvex_unpack checks them the same way, and skips them).
 struct ViewDecoder : Decoder<ViewDest> {
-    bool unlisted_tlvs(list_ref<tlv_view> &l) { return tlvs("tlv", l); }
+    TARVEX_FIELD_CALL bool unlisted_tlvs(list_ref<tlv_view> &l)
+    {
+        if (in.left() == 0) [[likely]] {
+            l = {{in.p, 0}, 0};
+            return true;
+        }
+        return tlvs("tlv", l);
+    }
 };
 
 // Empties every field of a view, for a response of the header alone.
