@@ -2,8 +2,9 @@
 # Installs the build into a temporary prefix and checks the installed tree as
 # an outside user meets it: the shared library's SONAME and exported symbols,
 # a C consumer built (a) through pkg-config and (b) through the CMake
-# package, and (c) a C++20 consumer of <tarvex/tarvex.hpp> built through the
-# CMake package, each run against the installed library.
+# package, and a C++20 consumer of <tarvex/tarvex.hpp> built (c) through
+# pkg-config and (d) through the CMake package, each run against the
+# installed library.
 # Arguments: BUILD_DIR LIBDIR CMAKE CC CXX GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS]
 set -euo pipefail
 
@@ -79,7 +80,14 @@ uses_installed "$work/consumer_pc"
 uses_installed "$work/cmake-build/consumer"
 "$work/cmake-build/consumer" || fail "the CMake consumer failed"
 
-# (c) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
+# (c) the C++20 consumer, through pkg-config
+# shellcheck disable=SC2086 # flag lists are split on purpose
+"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$here/consumer.cpp" -o "$work/consumer_cpp_pc" \
+  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the C++ consumer failed"
+uses_installed "$work/consumer_cpp_pc"
+"$work/consumer_cpp_pc" || fail "the pkg-config C++ consumer failed"
+
+# (d) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
 "$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
