@@ -40,9 +40,11 @@ struct ViewDest {
     }
     bool octets(Reader &r, octets_ref &s, size_t n)
     {
-        const uint8_t *at = r.p;
+        const uint8_t *at;
+        if (!r.skip(n, at))
+            return false;
         s = {at, n};
-        return r.skip(n, at);
+        return true;
     }
 
     static uint16_t tlv_tag(const tlv_view &t) { return view_access::tag_of(t); }
