@@ -38,6 +38,12 @@ template <class T> class [[nodiscard]] result {
 
     result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     result(tarvex::error e) : v_(std::in_place_index<1>, std::move(e)) {}
+    // A value made in place from `args`.
+    template <class... Args>
+    explicit result(std::in_place_t, Args &&...args)
+        : v_(std::in_place_index<0>, std::forward<Args>(args)...)
+    {
+    }
 
     explicit operator bool() const noexcept { return v_.index() == 0; }
     bool has_value() const noexcept { return v_.index() == 0; }

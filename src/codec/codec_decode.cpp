@@ -32,7 +32,7 @@ struct RecordDest {
 
     static uint16_t tlv_tag(const tlv_t &t) { return t.tag; }
     static uint16_t tlv_length(const tlv_t &t) { return t.length; }
-    void tlv_int(tlv_t &t, int size, uint32_t v)
+    void tlv_int(Reader &, tlv_t &t, int size, uint32_t v)
     {
         switch (size) {
         case 1: t.value.val08 = static_cast<uint8_t>(v); break;
@@ -45,7 +45,7 @@ struct RecordDest {
     template <class Node> struct Tail {
         Node **at;
     };
-    template <class Node> Tail<Node> open_list(Node *&head) { return {&head}; }
+    template <class Node> Tail<Node> open_list(Reader &, Node *&head) { return {&head}; }
     template <class Node> static const Node *node_type(const Tail<Node> &) { return nullptr; }
     // Allocates one node, links it at the tail and advances the tail.
     template <class Node> Node *append(Tail<Node> &tail)

@@ -13,9 +13,11 @@
  *                                  returns its octets with the NUL, or 0
  *   octets(reader, slot, n)        takes n octets through the reader
  *   tlv_tag(node), tlv_length(node)
- *   tlv_int(node, size, v)         an integer parameter of 1, 2 or 4 octets
+ *   tlv_int(reader, node, size, v) an integer parameter of 1, 2 or 4 octets,
+ *                                  just taken through the reader
  *   tlv_octets(reader, node, n)    any other parameter value, as octets
- *   open_list(head)                a list to append to, from its head
+ *   open_list(reader, head)        a list to append to, from its head; its
+ *                                  first entry stands at the reader
  *   append(list)                   a new empty node linked at its end, or null
  *                                  when no memory is left
  *   node_type(list)                a null pointer of the node type, which
@@ -239,7 +241,7 @@ template <class Dest> struct Decoder {
         T v;
         if (!in.get_be(v)) [[unlikely]]
             return truncated(f, sizeof v);
-        dest.tlv_int(t, sizeof v, v);
+        dest.tlv_int(in, t, sizeof v, v);
         return true;
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
@@ -283,14 +285,14 @@ template <class Dest> struct Decoder {
     // Optional parameters: to the end of the PDU.
     template <class Head> bool tlvs(const char *f, Head &head)
     {
-        auto list = dest.open_list(head);
+        auto list = dest.open_list(in, head);
         return fill(f, list, [&](int) { return in.left() > 0; });
     }
     // `count` entries, the count from the field `count_field` right before.
     template <class Head>
     bool counted(const char *f, Head &head, const char *count_field, unsigned count)
     {
-        auto list = dest.open_list(head);
+        auto list = dest.open_list(in, head);
         size_t min_size = min_entry_size(dest.node_type(list));
         if (count > in.left() / min_size)
             return fail(st, at, TARVEX_ECOUNT, count_field, in.offset() - 1,

@@ -19,10 +19,10 @@ const char *pdu_name(uint32_t command_id)
 const char *status_name(uint32_t command_status)
 {
     switch (command_status) {
-#define STATUS_NAME(value, name)                                              \
+#define TVX_STATUS_CODE(value, name)                                          \
     case value:                                                               \
         return #name;
-#include "command_status.def"
+#include "def_frame/command_status.def"
     default:
         return command_status >= 0x400 && command_status <= 0x4FF
                    ? "vendor-specific"
@@ -33,10 +33,10 @@ const char *status_name(uint32_t command_status)
 const char *tlv_tag_name(uint16_t tag)
 {
     switch (tag) {
-#define TLV_TAG(t, name, size)                                                \
+#define TVX_TLV_TAG(t, name, kind, size)                                      \
     case t:                                                                   \
         return #name;
-#include "tlv_tags.def"
+#include "def_frame/tlv_tags.def"
     default:
         return tag >= 0x1400 && tag <= 0x3FFF ? "vendor-specific" : nullptr;
     }
@@ -44,35 +44,38 @@ const char *tlv_tag_name(uint16_t tag)
 
 const char *ton_name(uint8_t ton)
 {
-    static const char *const names[] = {
-        "Unknown", "International", "National", "Network Specific",
-        "Subscriber Number", "Alphanumeric", "Abbreviated"};
-    return ton < sizeof names / sizeof names[0] ? names[ton] : nullptr;
+    switch (ton) {
+#define TVX_TON_CODE(value, ident, text)                                      \
+    case value:                                                               \
+        return text;
+#include "def_frame/ton.def"
+    default:
+        return nullptr;
+    }
 }
 
 const char *npi_name(uint8_t npi)
 {
     switch (npi) {
-    case 0: return "Unknown";
-    case 1: return "ISDN (E.163/E.164)";
-    case 3: return "Data (X.121)";
-    case 4: return "Telex (F.69)";
-    case 6: return "Land Mobile (E.212)";
-    case 8: return "National";
-    case 9: return "Private";
-    case 10: return "ERMES";
-    case 14: return "Internet (IP)";
-    case 18: return "WAP Client Id";
-    default: return nullptr;
+#define TVX_NPI_CODE(value, ident, text)                                      \
+    case value:                                                               \
+        return text;
+#include "def_frame/npi.def"
+    default:
+        return nullptr;
     }
 }
 
 const char *message_state_name(uint8_t state)
 {
-    static const char *const names[] = {
-        nullptr,    "ENROUTE",  "DELIVERED", "EXPIRED", "DELETED",
-        "UNDELIVERABLE", "ACCEPTED", "UNKNOWN", "REJECTED"};
-    return state < sizeof names / sizeof names[0] ? names[state] : nullptr;
+    switch (state) {
+#define TVX_MSG_STATE_CODE(value, ident, text)                                \
+    case value:                                                               \
+        return text;
+#include "def_frame/message_state.def"
+    default:
+        return nullptr;
+    }
 }
 
 const char *dest_flag_name(uint8_t flag)

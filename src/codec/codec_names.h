@@ -23,10 +23,10 @@ const char *dest_flag_name(uint8_t flag);
 constexpr int tlv_int_size(uint16_t tag)
 {
     switch (tag) {
-#define TLV_TAG(t, name, size)                                                \
+#define TVX_TLV_INT(t, name, size)                                            \
     case t:                                                                   \
         return size;
-#include "tlv_tags.def"
+#include "def_frame/tlv_tags.def"
     default:
         return 0;
     }

@@ -5,6 +5,7 @@
 #ifndef TARVEX_CODEC_READER_H
 #define TARVEX_CODEC_READER_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,16 +82,36 @@ struct Reader {
         p += n;
         return n;
     }
-    // The same without a copy: the octets of the string and its NUL.
+    // The same without a copy: the octets of the string and its NUL. The
+    // search takes eight octets a step while eight remain within the span:
+    // in (w - 0x01...01) & ~w & 0x80...80 the lowest bit set marks the first
+    // zero octet of w (read little-endian); the octets past the last whole
+    // step are looked at one at a time, and nothing past the span is read.
+    // For the short fields of a PDU this beats a call of memchr.
     [[gnu::always_inline]] size_t find_cstr(size_t width)
     {
-        size_t span = width < left() ? width : left();
-        const void *nul = std::memchr(p, 0, span);
-        if (!nul)
-            return 0;
-        size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p) + 1;
-        p += n;
-        return n;
+        const size_t span = width < left() ? width : left();
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        size_t i = 0;
+        for (; i + 8 <= span; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (uint64_t zero = (w - ones) & ~w & highs) {
+                if constexpr (std::endian::native == std::endian::little)
+                    i += static_cast<size_t>(std::countr_zero(zero)) >> 3;
+                else
+                    while (p[i] != 0)
+                        ++i;
+                p += i + 1;
+                return i + 1;
+            }
+        }
+        for (; i < span; ++i)
+            if (p[i] == 0) {
+                p += i + 1;
+                return i + 1;
+            }
+        return 0;
     }
 };
 

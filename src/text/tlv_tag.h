@@ -8,8 +8,8 @@
 namespace tarvex::text::detail {
 
 enum tlv_tag : std::uint16_t {
-#define TLV_TAG(t, name, size) name = t,
-#include "tlv_tags.def"
+#define TVX_TLV_TAG(t, name, kind, size) name = t,
+#include "def_frame/tlv_tags.def"
 };
 
 } // namespace tarvex::text::detail

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the installed tree as
 # an outside user meets it: the shared library's SONAME and exported symbols,
-# and a C consumer built (a) through pkg-config and (b) through the CMake
-# package, each run against the installed library.
-# Arguments: BUILD_DIR LIBDIR CMAKE CC GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS [LDFLAGS]]
+# a C consumer built (a) through pkg-config and (b) through the CMake
+# package, and a C++20 consumer of <tarvex/tarvex.hpp> built (c) through
+# pkg-config and (d) through the CMake package, each run against the
+# installed library; the round-trip programs under libexec/tarvex/.
+# Arguments: BUILD_DIR LIBDIR CMAKE CC CXX GENERATOR PKG_CONFIG NM OBJDUMP [CFLAGS [LDFLAGS]]
 set -euo pipefail
 
-build=$1 libdir=$2 cmake=$3 cc=$4 generator=$5 pkg_config=$6 nm=$7 objdump=$8
-cflags=${9:-}
-ldflags=${10:-}
+build=$1 libdir=$2 cmake=$3 cc=$4 cxx=$5 generator=$6 pkg_config=$7 nm=$8 objdump=$9
+cflags=${10:-}
+ldflags=${11:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-install.XXXXXX")
@@ -94,5 +96,39 @@ uses_installed "$work/consumer_pc"
   { cat "$work/build.log"; fail "the CMake build of the consumer failed"; }
 uses_installed "$work/cmake-build/consumer"
 "$work/cmake-build/consumer" || fail "the CMake consumer failed"
+
+# (c) the C++20 consumer, through pkg-config
+# shellcheck disable=SC2086 # flag lists are split on purpose
+"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$here/consumer.cpp" -o "$work/consumer_cpp_pc" \
+  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the C++ consumer failed"
+uses_installed "$work/consumer_cpp_pc"
+"$work/consumer_cpp_pc" || fail "the pkg-config C++ consumer failed"
+
+# (d) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
+"$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
+  { cat "$work/configure-cpp.log"; fail "the C++ consumer does not configure"; }
+"$cmake" --build "$work/cmake-build-cpp" >"$work/build-cpp.log" 2>&1 ||
+  { cat "$work/build-cpp.log"; fail "the CMake build of the C++ consumer failed"; }
+uses_installed "$work/cmake-build-cpp/consumer_cpp"
+"$work/cmake-build-cpp/consumer_cpp" || fail "the C++ consumer failed"
+
+# (c) the C++20 consumer, through pkg-config
+# shellcheck disable=SC2086 # flag lists are split on purpose
+"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$here/consumer.cpp" -o "$work/consumer_cpp_pc" \
+  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the C++ consumer failed"
+uses_installed "$work/consumer_cpp_pc"
+"$work/consumer_cpp_pc" || fail "the pkg-config C++ consumer failed"
+
+# (d) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
+"$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
+  { cat "$work/configure-cpp.log"; fail "the C++ consumer does not configure"; }
+"$cmake" --build "$work/cmake-build-cpp" >"$work/build-cpp.log" 2>&1 ||
+  { cat "$work/build-cpp.log"; fail "the CMake build of the C++ consumer failed"; }
+uses_installed "$work/cmake-build-cpp/consumer_cpp"
+"$work/cmake-build-cpp/consumer_cpp" || fail "the C++ consumer failed"
 
 echo "install test: passed"

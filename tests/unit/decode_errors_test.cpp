@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 
+#include "one_decoder.h"
 #include "record_util.h"
 #include "test_name.h"
 #include "rt_records.h"
@@ -364,6 +365,23 @@ TEST_P(CutVector, EveryFramedCutFailsCleanlyOrIsComplete)
 
 INSTANTIATE_TEST_SUITE_P(RtPdus, CutVector, testing::ValuesIn(all_pdus()),
                          [](const testing::TestParamInfo<PduInfo> &i) { return i.param.name; });
+
+// The malformed table through the view decoder: the error number and text of
+// tarvex_unpack, naming tarvex::decode (one_decoder.h says where a view goes
+// past a record's limit).
+class MalformedView : public testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedView, FailsAsTarvexUnpackFails)
+{
+    const Malformed &m = GetParam();
+    Bytes b = rt_vector(m.base);
+    ASSERT_FALSE(b.empty());
+    if (m.change)
+        m.change(b);
+    expect_one_decoder(b, m.unpack_as ? m.unpack_as : pdu_id(m.base));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChange, MalformedView, testing::ValuesIn(cases()), case_name);
 
 } // namespace
 } // namespace unit

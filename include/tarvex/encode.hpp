@@ -1,0 +1,62 @@
+// Encoding records: encode() writes a record's PDU with the checks and error
+// texts of tarvex_pack, into the caller's octets or at the end of a vector;
+// encoded_size() gives the size it will take; view_of() gives the view of a
+// record's encoding.
+#ifndef TARVEX_ENCODE_HPP
+#define TARVEX_ENCODE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "record.hpp"
+#include "result.hpp"
+#include "tarvex_export.h"
+#include "views.hpp"
+
+namespace tarvex {
+
+namespace detail {
+TARVEX_EXTERN result<std::size_t> encode(std::uint32_t id, const void *rec,
+                                         std::span<std::uint8_t> out);
+TARVEX_EXTERN std::size_t encoded_size(std::uint32_t id, const void *rec);
+} // namespace detail
+
+// Writes the PDU into `out`; gives the octets written, or an error (nothing
+// written past `out`).
+template <class T> result<std::size_t> encode(const record<T> &r, std::span<std::uint8_t> out)
+{
+    return detail::encode(static_cast<std::uint32_t>(record<T>::pdu_id), &r.get(), out);
+}
+
+// The octets that encode() writes for the record when it succeeds.
+template <class T> std::size_t encoded_size(const record<T> &r)
+{
+    return detail::encoded_size(static_cast<std::uint32_t>(record<T>::pdu_id), &r.get());
+}
+
+// Appends the PDU to `out`; `out` is as it was after an error.
+template <class T> result<std::size_t> encode(const record<T> &r, std::vector<std::uint8_t> &out)
+{
+    std::size_t at = out.size();
+    out.resize(at + encoded_size(r));
+    result<std::size_t> n = encode(r, std::span<std::uint8_t>(out).subspan(at));
+    out.resize(n ? at + *n : at);
+    return n;
+}
+
+// The view of the record's encoding, which is put into `storage` (replacing
+// what it held); the view borrows `storage`.
+template <class T>
+result<typename record<T>::view_type> view_of(const record<T> &r, std::vector<std::uint8_t> &storage)
+{
+    storage.clear();
+    if (result<std::size_t> n = encode(r, storage); !n)
+        return n.error();
+    return decode_as<typename record<T>::view_type>(storage);
+}
+
+} // namespace tarvex
+
+#endif

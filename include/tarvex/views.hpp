@@ -1,0 +1,266 @@
+// Views: a decoded PDU that borrows the caller's bytes. tarvex::decode checks
+// a PDU with the rules and error texts of tarvex_unpack2 and gives a
+// pdu_view; its body() is a std::variant of the 27 <pdu>_view types, each
+// generated from the PDU's field list, with one accessor per field named as
+// the field. A view copies nothing and allocates nothing; it stays valid as
+// long as the bytes it was decoded from.
+//
+// Views lift two limits of the C records: an optional parameter value may
+// have any length a TLV can carry (up to 65535 octets), and every PDU keeps
+// its optional parameters, also those whose record has no list for them
+// (data_sm_resp, query_sm_resp, ...).
+#ifndef TARVEX_VIEWS_HPP
+#define TARVEX_VIEWS_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "codes.hpp"
+#include "result.hpp"
+#include "tarvex_export.h"
+#include "tarvex_structs.h"
+
+namespace tarvex {
+
+namespace detail {
+// The library's decoder: the one code that fills views.
+struct view_access;
+
+// What only the decoder can give, to make a pdu_view.
+class view_key {
+    friend struct view_access;
+    view_key() = default;
+};
+
+// The members behind the accessors: plain pointers and sizes, which a view
+// of a PDU leaves for the decoder to write (clearing them first would cost
+// a decode more than some of its fields do), and 1-octet fields in a type
+// that is not a character type (a store to it cannot alias the decoder's
+// position, which then stays in a register).
+enum octet_field : std::uint8_t {};
+struct text_ref {
+    const char *data;
+    std::size_t size;
+    operator std::string_view() const noexcept { return {data, size}; }
+};
+struct octets_ref {
+    const std::uint8_t *data;
+    std::size_t size;
+    operator std::span<const std::uint8_t>() const noexcept { return {data, size}; }
+};
+
+// A list inside a PDU: the octets from its first entry to the end of the
+// PDU, and how many entries there are.
+template <class Entry> struct list_ref {
+    octets_ref octets;
+    std::uint32_t count;
+};
+} // namespace detail
+
+// The list entries: tlv_view (tag(), length(), value()), dad_sme_view,
+// dad_view (a submit_multi destination: dest_flag(), then sme() or
+// dl_name()) and udad_view (a submit_multi_resp unsuccessful destination).
+#define TVX_VIEW_INIT {}
+#include "view_fields.inc"
+#define TVX_NODE(name)                                                                     \
+    class name##_view {                                                                    \
+        friend struct ::tarvex::detail::view_access;
+#define TVX_NODE_END(name)                                                                 \
+    }                                                                                      \
+    ;
+#include "def_frame/nodes.def"
+#undef TVX_VIEW_FIELD
+#undef TVX_VIEW_INIT
+
+namespace detail {
+// Reads the entry at `p` of a list that decode has checked, and moves `p`
+// past it; false (and nothing read) when it is not there.
+TARVEX_EXTERN bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out);
+TARVEX_EXTERN bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, dad_view &out);
+TARVEX_EXTERN bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, udad_view &out);
+} // namespace detail
+
+// The entries of a list in wire order, for range-for; entries are read as
+// the iteration reaches them.
+template <class Entry> class entry_range {
+  public:
+    class iterator {
+      public:
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = const Entry &;
+        using pointer = const Entry *;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        const Entry &operator*() const noexcept { return cur_; }
+        const Entry *operator->() const noexcept { return &cur_; }
+        iterator &operator++() noexcept
+        {
+            if (left_ > 0 && --left_ > 0)
+                load();
+            return *this;
+        }
+        iterator operator++(int) noexcept
+        {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        // Iterators of one range: equal when as many entries are left.
+        bool operator==(const iterator &o) const noexcept { return left_ == o.left_; }
+
+      private:
+        friend class entry_range;
+        iterator(const detail::list_ref<Entry> &l) noexcept
+            : next_(l.octets.data), end_(l.octets.data + l.octets.size), left_(l.count)
+        {
+            if (left_ > 0)
+                load();
+        }
+        void load() noexcept
+        {
+            if (!detail::read_entry(next_, end_, cur_))
+                left_ = 0;
+        }
+        Entry cur_{};
+        const std::uint8_t *next_ = nullptr;
+        const std::uint8_t *end_ = nullptr;
+        std::uint32_t left_ = 0;
+    };
+
+    entry_range() = default;
+    explicit entry_range(const detail::list_ref<Entry> &l) noexcept : list_(l) {}
+    iterator begin() const noexcept { return iterator(list_); }
+    iterator end() const noexcept { return iterator(); }
+    std::uint32_t size() const noexcept { return list_.count; }
+    bool empty() const noexcept { return list_.count == 0; }
+
+  private:
+    detail::list_ref<Entry> list_{};
+};
+
+using tlv_range = entry_range<tlv_view>;
+using dad_range = entry_range<dad_view>;
+using udad_range = entry_range<udad_view>;
+
+namespace detail {
+// What every PDU view has besides its fields: the PDU's bytes and its
+// optional parameters.
+class view_base {
+  public:
+    std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+    tlv_range tlvs() const noexcept { return tlv_range{tlvs_}; }
+
+  protected:
+    view_base() noexcept {}
+
+  private:
+    friend struct ::tarvex::detail::view_access;
+    octets_ref bytes_;
+    list_ref<tlv_view> tlvs_;
+};
+} // namespace detail
+
+// The 27 PDU views, submit_sm_view and the others: the header's four fields
+// and the body's, each an accessor named as the field.
+// Each is made by the decoder alone, which writes all its members.
+#define TVX_VIEW_INIT
+#include "view_fields.inc"
+#define TVX_PDU(name, constant, id_)                                                       \
+    class name##_view : public ::tarvex::detail::view_base {                               \
+        friend struct ::tarvex::detail::view_access;                                       \
+                                                                                           \
+      public:                                                                              \
+        using record_type = ::name##_t;                                                    \
+        static constexpr ::tarvex::command_id pdu_id = ::tarvex::command_id::name;         \
+        static constexpr std::string_view pdu_name = #name;                                \
+        explicit name##_view(::tarvex::detail::view_key) noexcept {}
+#define TVX_PDU_END(name)                                                                  \
+    }                                                                                      \
+    ;
+#include "def_frame/pdus.def"
+#undef TVX_VIEW_FIELD
+#undef TVX_VIEW_INIT
+
+namespace detail {
+template <class Void, class... Views> struct body_of {
+    using type = std::variant<Views...>;
+};
+} // namespace detail
+
+// A decoded PDU of any type.
+class pdu_view {
+  public:
+    // The 27 views in the order of def_frame/pdus.def.
+    using body_type = detail::body_of<void
+#define TVX_PDU(name, constant, id) , name##_view
+#include "def_frame/pdus.def"
+                                      >::type;
+
+    // The header, from the PDU's first 16 octets.
+    std::uint32_t command_length() const noexcept { return load(0); }
+    ::tarvex::command_id command_id() const noexcept { return ::tarvex::command_id{load(4)}; }
+    ::tarvex::command_status command_status() const noexcept
+    {
+        return ::tarvex::command_status{load(8)};
+    }
+    std::uint32_t sequence_number() const noexcept { return load(12); }
+    // The PDU's name: "submit_sm", ...
+    std::string_view name() const noexcept { return detail::code_name(command_id()); }
+    const body_type &body() const noexcept { return body_; }
+    std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+    tlv_range tlvs() const noexcept
+    {
+        return std::visit([](const auto &b) { return b.tlvs(); }, body_);
+    }
+
+    // Made by the decoder alone: empty, its body the view of PDU type `id`
+    // (command_id 0x00000001's for an unknown one).
+    pdu_view(detail::view_key k, std::uint32_t id) : body_(body_for(k, id)) {}
+
+  private:
+    friend struct detail::view_access;
+    static body_type body_for(detail::view_key k, std::uint32_t id)
+    {
+        switch (id) {
+#define TVX_PDU(name, constant, id)                                                        \
+    case id:                                                                               \
+        return body_type(std::in_place_type<name##_view>, k);
+#include "def_frame/pdus.def"
+        default:
+            return body_type(std::in_place_index<0>, k);
+        }
+    }
+    std::uint32_t load(std::size_t at) const noexcept
+    {
+        const std::uint8_t *p = bytes_.data + at;
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+               p[3];
+    }
+    detail::octets_ref bytes_;
+    body_type body_;
+};
+
+// Decodes the PDU in `pdu` (its type from octets 4 to 7), or gives the
+// error that tarvex_unpack2 gives for it. The view borrows `pdu`.
+TARVEX_EXTERN result<pdu_view> decode(std::span<const std::uint8_t> pdu);
+
+// The same for a PDU that must be of the view's type (TARVEX_EMISMATCH
+// otherwise), as tarvex_unpack with its command_id.
+TARVEX_EXTERN result<pdu_view> decode(std::span<const std::uint8_t> pdu, command_id want);
+template <class View> result<View> decode_as(std::span<const std::uint8_t> pdu)
+{
+    result<pdu_view> v = decode(pdu, View::pdu_id);
+    if (!v)
+        return v.error();
+    return std::get<View>(v->body());
+}
+
+} // namespace tarvex
+
+#endif

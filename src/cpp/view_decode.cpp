@@ -1,0 +1,201 @@
+/* tarvex::decode: an SMPP v3.4 PDU from untrusted bytes into a view, through
+ * the codec's one decoder (codec_decoder.h) with views as destination: the
+ * same framing, field checks, list rules and error texts as tarvex_unpack,
+ * with each field noted where it stands instead of copied. A view takes TLV
+ * values of any length (the wire's 65535 octets) and keeps the optional
+ * parameters of every PDU, also those a record has no list for. */
+#include "call_status.h"
+#include "codec_decoder.h"
+#include "view_visit.h"
+
+namespace tarvex {
+namespace {
+
+using detail::list_ref;
+using detail::octets_ref;
+using detail::text_ref;
+using detail::view_access;
+
+// A list being decoded: its view's list and the entry being read.
+template <class Entry> struct Cursor {
+    list_ref<Entry> *list;
+    Entry entry;
+};
+
+// The record node whose smallest wire size a counted list's entries share.
+inline const dad_t *record_node(const dad_view *) { return nullptr; }
+inline const udad_t *record_node(const udad_view *) { return nullptr; }
+
+struct ViewDest {
+    using tlv_node = tlv_view;
+    static constexpr size_t max_tlv_value = 0xFFFF;
+
+    template <class Slot, class T> void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
+    size_t cstr(Reader &r, text_ref &s, size_t width)
+    {
+        const uint8_t *at = r.p;
+        size_t n = r.find_cstr(width);
+        s = {reinterpret_cast<const char *>(at), n ? n - 1 : 0};
+        return n;
+    }
+    bool octets(Reader &r, octets_ref &s, size_t n)
+    {
+        const uint8_t *at;
+        if (!r.skip(n, at))
+            return false;
+        s = {at, n};
+        return true;
+    }
+
+    static uint16_t tlv_tag(const tlv_view &t) { return view_access::tag_of(t); }
+    static uint16_t tlv_length(const tlv_view &t) { return view_access::length_of(t); }
+    // An integer value was just fetched: its octets stand right before.
+    void tlv_int(Reader &r, tlv_view &t, int size, uint32_t)
+    {
+        view_access::value_of(t) = {r.p - size, static_cast<size_t>(size)};
+    }
+    bool tlv_octets(Reader &r, tlv_view &t, size_t n)
+    {
+        return octets(r, view_access::value_of(t), n);
+    }
+
+    template <class Entry> Cursor<Entry> open_list(Reader &r, list_ref<Entry> &l)
+    {
+        l.octets = {r.p, r.left()};
+        l.count = 0;
+        return {&l, Entry{}};
+    }
+    template <class Entry> static auto node_type(const Cursor<Entry> &)
+    {
+        return record_node(static_cast<const Entry *>(nullptr));
+    }
+    // The entry is read into the cursor's scratch view, which only the
+    // checks use, and counted; the view's list reads it again when iterated.
+    template <class Entry> Entry *append(Cursor<Entry> &c)
+    {
+        ++c.list->count;
+        return &c.entry;
+    }
+};
+
+// The decoder, and the step that only views have: the optional parameters
+// after the body of a PDU whose record has no list for them, kept like any
+// others (tarvex_unpack checks them the same way, and skips them).
+struct ViewDecoder : Decoder<ViewDest> {
+    TARVEX_FIELD_CALL bool unlisted_tlvs(list_ref<tlv_view> &l)
+    {
+        if (in.left() == 0) [[likely]] {
+            l = {{in.p, 0}, 0};
+            return true;
+        }
+        return tlvs("tlv", l);
+    }
+};
+
+// Empties every field of a view, for a response of the header alone.
+struct Clearer {
+    template <class Slot> bool u8(const char *, Slot &s, Kind) { return (s = Slot{}, true); }
+    template <class Slot> bool u16(const char *, Slot &s, Kind) { return (s = Slot{}, true); }
+    template <class Slot> bool u32(const char *, Slot &s, Kind) { return (s = Slot{}, true); }
+    bool cstr(const char *, text_ref &s, size_t) { return (s = {"", 0}, true); }
+    bool ostr(const char *, octets_ref &s, size_t, const char *, unsigned)
+    {
+        return (s = {nullptr, 0}, true);
+    }
+    template <class Entry> bool tlvs(const char *, list_ref<Entry> &l)
+    {
+        return (l = {{nullptr, 0}, 0}, true);
+    }
+    template <class Entry> bool dads(const char *f, list_ref<Entry> &l, const char *, unsigned)
+    {
+        return tlvs(f, l);
+    }
+    template <class Entry> bool udads(const char *f, list_ref<Entry> &l, const char *, unsigned)
+    {
+        return tlvs(f, l);
+    }
+    bool unlisted_tlvs(list_ref<tlv_view> &l) { return tlvs("tlv", l); }
+};
+
+// Decodes the body of the view that `d` starts at: every member of the view
+// is written, as the view leaves them to the decoder.
+template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
+{
+    if (fr.header_only) {
+        Clearer c;
+        view_access::visit(v, c);
+        return view_access::visit_header(v, d);
+    }
+    return view_access::visit(v, d);
+}
+
+result<pdu_view> decode_view(const char *call, const uint32_t *want,
+                             std::span<const std::uint8_t> pdu)
+{
+    // The view is made once, of the type that octets 4 to 7 name, where the
+    // caller receives it: one result, returned as it is, so that the view is
+    // neither cleared twice nor copied.
+    uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
+    result<pdu_view> res(std::in_place, view_access::key(), named);
+    CallStatus cs;
+    Status st = cs.status();
+    Frame fr;
+    if (check_frame(st, call, want, pdu.data(), pdu.size(), fr) != 0) {
+        res = cs.error();
+        return res;
+    }
+    pdu_view &out = *res;
+    view_access::bytes_of(out) = {pdu.data(), pdu.size()};
+    const uint8_t *p = pdu.data();
+    ViewDecoder d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
+    bool ok = detail::with_view(fr.id, view_access::body_of(out), [&](auto &v) {
+        view_access::bytes_of(v) = {pdu.data(), pdu.size()};
+        return decode_body(d, v, fr);
+    });
+    if (!ok)
+        res = cs.error();
+    return res;
+}
+
+template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)
+{
+    CallStatus cs;
+    Status st = cs.status();
+    ViewDecoder d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
+    out = Entry{};
+    if (!visit(out, d))
+        return false;
+    p = d.in.p;
+    return true;
+}
+
+} // namespace
+
+result<pdu_view> decode(std::span<const std::uint8_t> pdu)
+{
+    return decode_view("tarvex::decode", nullptr, pdu);
+}
+
+result<pdu_view> decode(std::span<const std::uint8_t> pdu, command_id want)
+{
+    auto id = static_cast<uint32_t>(want);
+    return decode_view("tarvex::decode", &id, pdu);
+}
+
+namespace detail {
+
+bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out)
+{
+    return read_one(p, end, out);
+}
+bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, dad_view &out)
+{
+    return read_one(p, end, out);
+}
+bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, udad_view &out)
+{
+    return read_one(p, end, out);
+}
+
+} // namespace detail
+} // namespace tarvex
