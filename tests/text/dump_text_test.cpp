@@ -28,7 +28,8 @@ struct Deliver {
         rec.esm_class = esm_class;
         rec.data_coding = data_coding;
         rec.sm_length = static_cast<std::uint8_t>(sm.size());
-        std::memcpy(rec.short_message, sm.data(), sm.size());
+        if (!sm.empty())
+            std::memcpy(rec.short_message, sm.data(), sm.size());
     }
     ~Deliver() { destroy_tlv(rec.tlv); }
 
@@ -131,7 +132,8 @@ TEST(DumpText, AUdhThatRunsPastItsOctets)
     EXPECT_EQ(lines_from(dump, "short_message.udh", 1),
               "short_message.udh       (runs past its octets)");
     EXPECT_EQ(dump.find("short_message.text"), std::string::npos);
-    auto v = tarvex::decode(d.wire());
+    Bytes wire = d.wire(); // the view borrows it
+    auto v = tarvex::decode(wire);
     ASSERT_TRUE(v);
     std::string json = tarvex::to_json(*v);
     EXPECT_EQ(json.find("short_message_udh"), std::string::npos) << json;
@@ -153,7 +155,8 @@ TEST(DumpText, MessagePayloadText)
     EXPECT_EQ(lines_from(dump, "tlv[0]", 1),
               "tlv[0]                  tag 0x0424 (1060) message_payload, length 0x0006 (6), "
               "value 04 16 04 43 04 3A, text \"Жук\"");
-    auto v = tarvex::decode(d.wire());
+    Bytes wire = d.wire(); // the view borrows it
+    auto v = tarvex::decode(wire);
     ASSERT_TRUE(v);
     EXPECT_NE(tarvex::to_json(*v).find(
                   "\"value\":\"04160443043A\",\"text\":\"\\u0416\\u0443\\u043a\"}]"),
