@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdu_bytes.h"
+#include "temp_dir.h"
 #include "run.h"
 #include "tarvex_structs.h"
 
@@ -71,7 +72,8 @@ TEST(PduviewStream, TwentySevenSamplesTheLastCutOff)
     const size_t at = s.bytes.size();
     s.bytes = s.bytes + Bytes(last.begin(), last.end() - 5);
 
-    char file[] = "/tmp/pduview_stream.XXXXXX";
+    std::string name = testutil::temp_path("pduview_stream.XXXXXX");
+    char *file = name.data();
     int fd = mkstemp(file);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, s.bytes.data(), s.bytes.size()), static_cast<ssize_t>(s.bytes.size()));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "long_path.h"
+#include "temp_dir.h"
 #include "pdu_bytes.h"
 #include "run.h"
 #include "tarvex_structs.h"
@@ -114,21 +115,7 @@ bool ends_with(const std::string &s, const std::string &p)
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
-// A fresh directory under /tmp, removed with everything in it.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/pduview_test.XXXXXX";
-        if (mkdtemp(tmpl))
-            path = tmpl;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using testutil::TempDir;
 
 // ---- Fixtures, each built by hand from the SMPP v3.4 wire layout ----
 
@@ -587,16 +574,16 @@ TEST_P(Pduview, Runs)
 {
     const Case &c = GetParam();
     TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    ASSERT_FALSE(dir.path().empty());
 
     Bytes capture = c.capture;
-    std::string path = dir.path + "/capture.bin";
+    std::string path = dir.path() + "/capture.bin";
     if (!c.sample.empty()) {
         path = sample_path(c.sample);
         capture = read_file(path);
         ASSERT_GE(capture.size(), 16u) << path;
     } else if (c.path_length) {
-        path = testutil::long_path(dir.path, c.path_length);
+        path = testutil::long_path(dir.path(), c.path_length);
         ASSERT_EQ(path.size(), c.path_length);
         if (c.path_length > 255 && c.write)
             write_file(path.substr(0, 255), unbind);
@@ -604,7 +591,7 @@ TEST_P(Pduview, Runs)
     if (c.sample.empty() && c.write)
         write_file(path, capture);
     auto fill = [&](const std::string &s) {
-        return replace_all(replace_all(s, "{path}", path), "{dir}", dir.path);
+        return replace_all(replace_all(s, "{path}", path), "{dir}", dir.path());
     };
 
     std::vector<std::string> argv = {prog};
