@@ -109,7 +109,12 @@ int show_input(const char *name, const std::vector<uint8_t> &in)
     pdu_frame first = next_frame(data, size, 0);
     if (first.kind != pdu_frame::whole || first.length == size) {
         if (size > max_pdu_octets) {
-            printf("Capture %s is larger than %u bytes.\n", name, max_pdu_octets);
+            std::string text = std::string("Capture ") + name + " is larger than " +
+                               std::to_string(max_pdu_octets) + " bytes.";
+            if (json)
+                print_json_error(text);
+            else
+                printf("%s\n", text.c_str());
             return -1;
         }
         return show_pdu(data, static_cast<int>(size));

@@ -3,11 +3,12 @@
 // SMSC's enquire_link met on the way.
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "exchange_io.h"
 #include "program_text.h"
 #include "smpp.h"
-#include "tarvex_params.h"
+#include "tarvex/tarvex.hpp"
 #include "tarvex_structs.h"
 #include "wire_be32.h"
 
@@ -64,28 +65,18 @@ int read_pdu(int sock, const deadline &until, uint32_t expected_id, uint32_t seq
 
 // The decoder's status text of a received PDU, when there is one (it names
 // the optional parameters that the record has no list for, checked and
-// skipped), and those parameters themselves, one a line as record texts
-// show list entries.
+// skipped), and those parameters themselves, one a line as the text of the
+// PDU's view shows them.
 void show_skipped_tlvs(const char *status)
 {
     if (status[0] != '\0')
         printf("%s\n", status);
-    uint32_t id = load_be32(local_buffer + 4);
-    if (pdu_has_tlv_list(id))
+    if (pdu_has_tlv_list(load_be32(local_buffer + 4)))
         return;
-    tlv_t *list = nullptr;
-    if (tarvex_unpack_tlvs(local_buffer, local_buffer_len, &list) == 0 && list) {
-        // The library's text of list entries is that of a record's list:
-        // a bind_transmitter_resp lends its list to hold them.
-        bind_transmitter_resp_t holder;
-        std::memset(&holder, 0, sizeof holder);
-        holder.command_id = BIND_TRANSMITTER_RESP;
-        holder.tlv = list;
-        dump_text text;
-        if (text.record(0, &holder) == 0)
-            print_lines_from(text.c_str(), "tlv[");
-    }
-    destroy_tlv(list);
+    tarvex::result<tarvex::pdu_view> view = tarvex::decode(
+        std::span<const uint8_t>(local_buffer, static_cast<size_t>(local_buffer_len)));
+    if (view)
+        print_lines_from(tarvex::to_string(*view).c_str(), "tlv[");
 }
 
 // Decodes local_buffer into `record` and prints it as "RECEIVE PDU".

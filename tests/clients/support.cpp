@@ -18,28 +18,6 @@
 
 namespace clients {
 
-TempDir::TempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tarvex-clients-XXXXXX").string();
-    if (mkdtemp(tmpl.data()))
-        path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    if (!path_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-}
-
-std::string TempDir::write(const std::string &name, const std::string &content) const
-{
-    std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-}
-
 std::string config_xml(const std::string &tcp, const std::string &smpp,
                        const std::string &messages)
 {

@@ -8,25 +8,14 @@
 #include <vector>
 
 #include "run.h"
+#include "temp_dir.h"
 
 namespace clients {
 
 using Bytes = std::vector<uint8_t>;
 
-// A scratch folder, removed with everything in it at the end of its scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-    // Writes `content` to a file of the folder; returns its path.
-    std::string write(const std::string &name, const std::string &content) const;
-
-private:
-    std::string path_;
-};
+// A scratch folder of the test.
+using testutil::TempDir;
 
 // A configuration document: conn_tcp with `tcp` attributes, conn_smpp
 // with `smpp` attributes, then `messages` as given (raw XML).

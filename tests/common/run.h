@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace testutil {
 
 struct Run {
@@ -91,7 +93,8 @@ inline Run run(const std::vector<std::string> &argv)
 // Standard input holding `bytes`, from a file that is gone once the run ends.
 inline Run run(const std::vector<std::string> &argv, const std::string &bytes)
 {
-    char path[] = "/tmp/tarvex-stdin-XXXXXX";
+    std::string name = temp_path("tarvex-stdin-XXXXXX");
+    char *path = name.data();
     int fd = mkstemp(path);
     if (fd < 0)
         return Run{};

@@ -78,57 +78,37 @@ uses_installed() {
     { ldd "$1"; fail "$1 does not load $lib/libtarvex.so.1"; }
 }
 
-# (a) pkg-config
 pc_flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" --cflags --libs tarvex) ||
   fail "pkg-config does not find tarvex in $lib/pkgconfig"
-# shellcheck disable=SC2086 # flag lists are split on purpose
-"$cc" -std=c11 -Wall -Wextra -Werror $cflags "$here/consumer.c" -o "$work/consumer_pc" \
-  $pc_flags $ldflags -Wl,-rpath,"$lib" || fail "the pkg-config build of the consumer failed"
-uses_installed "$work/consumer_pc"
-"$work/consumer_pc" || fail "the pkg-config consumer failed"
 
-# (b) find_package(tarvex) and tarvex::tarvex
-"$cmake" -S "$here/consumer" -B "$work/cmake-build" -G "$generator" \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror $cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log"; fail "the CMake consumer does not configure"; }
-"$cmake" --build "$work/cmake-build" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the CMake build of the consumer failed"; }
-uses_installed "$work/cmake-build/consumer"
-"$work/cmake-build/consumer" || fail "the CMake consumer failed"
+# through_pkg_config COMPILER STD SOURCE NAME: builds SOURCE with the flags
+# pkg-config gives, then runs it against the installed library.
+through_pkg_config() {
+  # shellcheck disable=SC2086 # flag lists are split on purpose
+  "$1" -std="$2" -Wall -Wextra -Werror $cflags "$here/$3" -o "$work/$4" \
+    $pc_flags $ldflags -Wl,-rpath,"$lib" || fail "the pkg-config build of $4 failed"
+  uses_installed "$work/$4"
+  "$work/$4" || fail "the pkg-config build of $4 failed when run"
+}
 
-# (c) the C++20 consumer, through pkg-config
-# shellcheck disable=SC2086 # flag lists are split on purpose
-"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$here/consumer.cpp" -o "$work/consumer_cpp_pc" \
-  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the C++ consumer failed"
-uses_installed "$work/consumer_cpp_pc"
-"$work/consumer_cpp_pc" || fail "the pkg-config C++ consumer failed"
+# through_cmake_package LANG COMPILER PROJECT_DIR NAME: configures and builds
+# the consumer project, which uses find_package(tarvex) and tarvex::tarvex,
+# then runs it.
+through_cmake_package() {
+  "$cmake" -S "$here/$3" -B "$work/cmake-$4" -G "$generator" \
+    -DCMAKE_"$1"_COMPILER="$2" -DCMAKE_"$1"_FLAGS="-Wall -Wextra -Werror $cflags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/configure-$4.log" 2>&1 ||
+    { cat "$work/configure-$4.log"; fail "the CMake consumer $4 does not configure"; }
+  "$cmake" --build "$work/cmake-$4" >"$work/build-$4.log" 2>&1 ||
+    { cat "$work/build-$4.log"; fail "the CMake build of $4 failed"; }
+  uses_installed "$work/cmake-$4/$4"
+  "$work/cmake-$4/$4" || fail "the CMake build of $4 failed when run"
+}
 
-# (d) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
-"$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
-  { cat "$work/configure-cpp.log"; fail "the C++ consumer does not configure"; }
-"$cmake" --build "$work/cmake-build-cpp" >"$work/build-cpp.log" 2>&1 ||
-  { cat "$work/build-cpp.log"; fail "the CMake build of the C++ consumer failed"; }
-uses_installed "$work/cmake-build-cpp/consumer_cpp"
-"$work/cmake-build-cpp/consumer_cpp" || fail "the C++ consumer failed"
-
-# (c) the C++20 consumer, through pkg-config
-# shellcheck disable=SC2086 # flag lists are split on purpose
-"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$here/consumer.cpp" -o "$work/consumer_cpp_pc" \
-  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the C++ consumer failed"
-uses_installed "$work/consumer_cpp_pc"
-"$work/consumer_cpp_pc" || fail "the pkg-config C++ consumer failed"
-
-# (d) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
-"$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
-  { cat "$work/configure-cpp.log"; fail "the C++ consumer does not configure"; }
-"$cmake" --build "$work/cmake-build-cpp" >"$work/build-cpp.log" 2>&1 ||
-  { cat "$work/build-cpp.log"; fail "the CMake build of the C++ consumer failed"; }
-uses_installed "$work/cmake-build-cpp/consumer_cpp"
-"$work/cmake-build-cpp/consumer_cpp" || fail "the C++ consumer failed"
+through_pkg_config "$cc" c11 consumer.c consumer                      # (a)
+through_cmake_package C "$cc" consumer consumer                       # (b)
+through_pkg_config "$cxx" c++20 consumer.cpp consumer_cpp             # (c)
+through_cmake_package CXX "$cxx" consumer_cpp consumer_cpp            # (d)
 
 echo "install test: passed"

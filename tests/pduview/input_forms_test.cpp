@@ -6,10 +6,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../clients/json.h"
 #include "pdu_bytes.h"
+#include "temp_dir.h"
 #include "run.h"
 #include "tarvex_structs.h"
 
@@ -71,7 +74,8 @@ TEST(PduviewStream, TwentySevenSamplesTheLastCutOff)
     const size_t at = s.bytes.size();
     s.bytes = s.bytes + Bytes(last.begin(), last.end() - 5);
 
-    char file[] = "/tmp/pduview_stream.XXXXXX";
+    std::string name = testutil::temp_path("pduview_stream.XXXXXX");
+    char *file = name.data();
     int fd = mkstemp(file);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, s.bytes.data(), s.bytes.size()), static_cast<ssize_t>(s.bytes.size()));
@@ -138,6 +142,37 @@ TEST(PduviewStream, EachPduShownWhateverTheOthersDo)
         EXPECT_EQ(r.out, s.shown + c.note);
         EXPECT_NE(s.shown.find("Error in tarvex_unpack()"), std::string::npos);
     }
+}
+
+// With --json, a stream gives one object a line, each the PDU's in order.
+TEST(PduviewStream, TwentySevenSamplesAsJson)
+{
+    Bytes all;
+    std::vector<std::pair<std::string, size_t>> want; // name, command_length
+#define TVX_PDU(pdu, constant, id)                                                                \
+    {                                                                                             \
+        Bytes b = read_file(std::string(SAMPLES_DIR) + "/" #pdu ".bin");                          \
+        want.emplace_back(#pdu, b.size());                                                        \
+        all = all + b;                                                                            \
+    }
+#include "def_frame/pdus.def"
+    testutil::Run r = testutil::run({prog, "--json"}, as_string(all));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::string line;
+    size_t n = 0;
+    for (; std::getline(lines, line); ++n) {
+        ASSERT_LT(n, want.size()) << line;
+        SCOPED_TRACE(want[n].first);
+        json::Value v;
+        std::string error;
+        ASSERT_TRUE(json::Parser(line).parse(v, error)) << error << ": " << line;
+        EXPECT_EQ(v["pdu"].text, want[n].first);
+        EXPECT_EQ(v["command_length"].integer(), static_cast<long long>(want[n].second));
+        EXPECT_EQ(v["tlv"].kind, json::Value::Array);
+    }
+    EXPECT_EQ(n, want.size());
 }
 
 // What pduview prints is hex text that it reads back: its hex dump lines

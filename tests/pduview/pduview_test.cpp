@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "long_path.h"
+#include "temp_dir.h"
 #include "pdu_bytes.h"
 #include "run.h"
 #include "tarvex_structs.h"
@@ -114,21 +115,7 @@ bool ends_with(const std::string &s, const std::string &p)
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
-// A fresh directory under /tmp, removed with everything in it.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/pduview_test.XXXXXX";
-        if (mkdtemp(tmpl))
-            path = tmpl;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using testutil::TempDir;
 
 // ---- Fixtures, each built by hand from the SMPP v3.4 wire layout ----
 
@@ -157,7 +144,7 @@ Bytes data_sm_of(size_t size)
 }
 
 // submit_multi to `n` SME addresses 447700900110 and on, with the short
-// message `message` (45 + 16 n octets and the message).
+// message `message` (43 + 16 n octets and the message).
 Bytes submit_multi_to(int n, const std::string &message = "Hi")
 {
     Bytes dests;
@@ -474,6 +461,87 @@ std::vector<Case> cases()
          .text = "Error in hex text of {path}: line 2, column 4: the hex dump was shortened here "
                  "(624 bytes not shown), its octets cannot be read back\n"},
 
+        // --json: one object a PDU, each written here by hand from the
+        // bytes: "pdu", the header and body fields by name in wire order,
+        // integers as numbers, texts as strings (escaped), octets as hex,
+        // lists as arrays, "tlv" last in every PDU.
+        {.name = "json_enquire_link",
+         .capture = enquire_link,
+         .args = {"--json", "-f", "{path}"},
+         .status = 0,
+         .text = R"({"pdu":"enquire_link","command_length":16,"command_id":21,)"
+                 R"("command_status":0,"sequence_number":1,"tlv":[]})" "\n"},
+        // system_id TelcoSMSC, sc_interface_version 0x34: 16 + 10 + 5 octets.
+        {.name = "json_bind_transceiver_resp",
+         .capture = pdu(BIND_TRANSCEIVER_RESP, cstr("TelcoSMSC") + tlv(0x0210, {0x34})),
+         .args = {"--json", "-f", "{path}"},
+         .status = 0,
+         .text = R"({"pdu":"bind_transceiver_resp","command_length":31,)"
+                 R"("command_id":2147483657,"command_status":0,"sequence_number":1,)"
+                 R"("system_id":"TelcoSMSC","tlv":[{"tag":528,"name":"sc_interface_version",)"
+                 R"("length":1,"value":52}]})" "\n"},
+        // A quote and a backslash escaped, octet 0xE9 as \u00e9.
+        {.name = "json_bind_transmitter_escapes",
+         .capture = pdu(BIND_TRANSMITTER, cstr("a\"b\\") + cstr("p\xE9") + cstr("") +
+                                             Bytes{0x34, 0, 0} + cstr("")),
+         .args = {"--json", "-f", "{path}"},
+         .status = 0,
+         .text = R"({"pdu":"bind_transmitter","command_length":29,"command_id":2,)"
+                 R"("command_status":0,"sequence_number":1,"system_id":"a\"b\\",)"
+                 R"("password":"p\u00e9","system_type":"","interface_version":52,"addr_ton":0,)"
+                 R"("addr_npi":0,"address_range":"","tlv":[]})" "\n"},
+        // Two SME destinations; short_message "Hi" as hex: 43 + 32 + 2 octets.
+        {.name = "json_submit_multi",
+         .capture = submit_multi_to(2),
+         .args = {"--json", "-f", "{path}"},
+         .status = 0,
+         .text = R"({"pdu":"submit_multi","command_length":77,"command_id":33,)"
+                 R"("command_status":0,"sequence_number":1,"service_type":"",)"
+                 R"("source_addr_ton":1,"source_addr_npi":1,"source_addr":"447700900001",)"
+                 R"("number_of_dests":2,"dest_addr_def":[{"dest_flag":1,"dest_addr_ton":1,)"
+                 R"("dest_addr_npi":1,"destination_addr":"447700900110"},{"dest_flag":1,)"
+                 R"("dest_addr_ton":1,"dest_addr_npi":1,"destination_addr":"447700900111"}],)"
+                 R"("esm_class":0,"protocol_id":0,"priority_flag":0,)"
+                 R"("schedule_delivery_time":"","validity_period":"","registered_delivery":0,)"
+                 R"("replace_if_present_flag":0,"data_coding":0,"sm_default_msg_id":0,)"
+                 R"("sm_length":2,"short_message":"4869","tlv":[]})" "\n"},
+        // The TLVs that the C record of a data_sm_resp has no list for: an
+        // integer, an octet string and a C-Octet String (16 + 5 + 5 + 7 + 13).
+        {.name = "json_data_sm_resp_failure",
+         .capture = pdu(DATA_SM_RESP, cstr("ds-1") + tlv(0x0425, {0x01}) +
+                                          tlv(0x0423, {0x03, 0x00, 0x2A}) +
+                                          tlv(0x001D, cstr("No route"))),
+         .args = {"--json", "-f", "{path}"},
+         .status = 0,
+         .text = R"({"pdu":"data_sm_resp","command_length":46,"command_id":2147483907,)"
+                 R"("command_status":0,"sequence_number":1,"message_id":"ds-1","tlv":[)"
+                 R"({"tag":1061,"name":"delivery_failure_reason","length":1,"value":1},)"
+                 R"({"tag":1059,"name":"network_error_code","length":3,"value":"03002A"},)"
+                 R"({"tag":29,"name":"additional_status_info_text","length":9,)"
+                 R"("value":"No route"}]})" "\n"},
+        // A PDU that does not decode: the decoder's error and its number.
+        {.name = "json_cut_capture",
+         .capture = Bytes(submit_sm.begin(), submit_sm.begin() + 100),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"error":"tarvex::decode: submit_sm: command_length 126 at octet 0 )"
+                 R"(differs from the octets given","code":5})" "\n"},
+        // A stream: one object a PDU, and one for the PDU cut off at its end.
+        {.name = "json_stream_cut",
+         .capture = enquire_link + pdu(BIND_TRANSCEIVER_RESP, cstr("TelcoSMSC")) +
+                    Bytes{0x00, 0x00, 0x00, 0x10, 0x00},
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"pdu":"enquire_link","command_length":16,"command_id":21,)"
+                 R"("command_status":0,"sequence_number":1,"tlv":[]})" "\n"
+                 R"({"pdu":"bind_transceiver_resp","command_length":26,)"
+                 R"("command_id":2147483657,"command_status":0,"sequence_number":1,)"
+                 R"("system_id":"TelcoSMSC","tlv":[]})" "\n"
+                 R"({"number":3,"offset":42,"error":"5 of 16 octets, 11 missing: the PDU is )"
+                 R"(cut off"})" "\n"},
+        {.name = "json_over_2048_octets",
+         .capture = data_sm_of(2049),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"error":"Capture {path} is larger than 2048 bytes."})" "\n"},
+
         // Standard input: with "-f -", or without -f when it is not a
         // terminal; nothing on it without -f is a forgotten -f.
         {.name = "stdin_dash_binary",
@@ -587,16 +655,16 @@ TEST_P(Pduview, Runs)
 {
     const Case &c = GetParam();
     TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    ASSERT_FALSE(dir.path().empty());
 
     Bytes capture = c.capture;
-    std::string path = dir.path + "/capture.bin";
+    std::string path = dir.path() + "/capture.bin";
     if (!c.sample.empty()) {
         path = sample_path(c.sample);
         capture = read_file(path);
         ASSERT_GE(capture.size(), 16u) << path;
     } else if (c.path_length) {
-        path = testutil::long_path(dir.path, c.path_length);
+        path = testutil::long_path(dir.path(), c.path_length);
         ASSERT_EQ(path.size(), c.path_length);
         if (c.path_length > 255 && c.write)
             write_file(path.substr(0, 255), unbind);
@@ -604,7 +672,7 @@ TEST_P(Pduview, Runs)
     if (c.sample.empty() && c.write)
         write_file(path, capture);
     auto fill = [&](const std::string &s) {
-        return replace_all(replace_all(s, "{path}", path), "{dir}", dir.path);
+        return replace_all(replace_all(s, "{path}", path), "{dir}", dir.path());
     };
 
     std::vector<std::string> argv = {prog};
