@@ -61,40 +61,38 @@ uses_installed() {
     { ldd "$1"; fail "$1 does not load $lib/libtarvex.so.1"; }
 }
 
-# (a) pkg-config
 pc_flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" --cflags --libs tarvex) ||
   fail "pkg-config does not find tarvex in $lib/pkgconfig"
-# shellcheck disable=SC2086 # flag lists are split on purpose
-"$cc" -std=c11 -Wall -Wextra -Werror $cflags "$here/consumer.c" -o "$work/consumer_pc" \
-  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the consumer failed"
-uses_installed "$work/consumer_pc"
-"$work/consumer_pc" || fail "the pkg-config consumer failed"
 
-# (b) find_package(tarvex) and tarvex::tarvex
-"$cmake" -S "$here/consumer" -B "$work/cmake-build" -G "$generator" \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror $cflags" \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log"; fail "the CMake consumer does not configure"; }
-"$cmake" --build "$work/cmake-build" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; fail "the CMake build of the consumer failed"; }
-uses_installed "$work/cmake-build/consumer"
-"$work/cmake-build/consumer" || fail "the CMake consumer failed"
+# Builds SOURCE with COMPILER and STD through pkg-config's flags into NAME,
+# and runs it.
+pc_consumer() {
+  local compiler=$1 std=$2 source=$3 name=$4
+  # shellcheck disable=SC2086 # flag lists are split on purpose
+  "$compiler" -std="$std" -Wall -Wextra -Werror $cflags "$here/$source" -o "$work/$name" \
+    $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of $name failed"
+  uses_installed "$work/$name"
+  "$work/$name" || fail "the pkg-config build of $name failed to run"
+}
 
-# (c) the C++20 consumer, through pkg-config
-# shellcheck disable=SC2086 # flag lists are split on purpose
-"$cxx" -std=c++20 -Wall -Wextra -Werror $cflags "$here/consumer.cpp" -o "$work/consumer_cpp_pc" \
-  $pc_flags -Wl,-rpath,"$lib" || fail "the pkg-config build of the C++ consumer failed"
-uses_installed "$work/consumer_cpp_pc"
-"$work/consumer_cpp_pc" || fail "the pkg-config C++ consumer failed"
+# Configures and builds the CMake project in DIR, whose program is NAME,
+# with LANG's compiler COMPILER, and runs it.
+cmake_consumer() {
+  local dir=$1 name=$2 lang=$3 compiler=$4
+  "$cmake" -S "$here/$dir" -B "$work/build-$dir" -G "$generator" \
+    -DCMAKE_"$lang"_COMPILER="$compiler" -DCMAKE_"$lang"_FLAGS="-Wall -Wextra -Werror $cflags" \
+    -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-$dir.log" 2>&1 ||
+    { cat "$work/configure-$dir.log"; fail "the CMake consumer $name does not configure"; }
+  "$cmake" --build "$work/build-$dir" >"$work/build-$dir.log" 2>&1 ||
+    { cat "$work/build-$dir.log"; fail "the CMake build of $name failed"; }
+  uses_installed "$work/build-$dir/$name"
+  "$work/build-$dir/$name" || fail "the CMake build of $name failed to run"
+}
 
-# (d) the C++20 consumer, find_package(tarvex) and tarvex::tarvex
-"$cmake" -S "$here/consumer_cpp" -B "$work/cmake-build-cpp" -G "$generator" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $cflags" \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure-cpp.log" 2>&1 ||
-  { cat "$work/configure-cpp.log"; fail "the C++ consumer does not configure"; }
-"$cmake" --build "$work/cmake-build-cpp" >"$work/build-cpp.log" 2>&1 ||
-  { cat "$work/build-cpp.log"; fail "the CMake build of the C++ consumer failed"; }
-uses_installed "$work/cmake-build-cpp/consumer_cpp"
-"$work/cmake-build-cpp/consumer_cpp" || fail "the C++ consumer failed"
+# (a), (b) the C consumer; (c), (d) the C++20 consumer of <tarvex/tarvex.hpp>
+pc_consumer "$cc" c11 consumer.c consumer_pc
+cmake_consumer consumer consumer C "$cc"
+pc_consumer "$cxx" c++20 consumer.cpp consumer_cpp_pc
+cmake_consumer consumer_cpp consumer_cpp CXX "$cxx"
 
 echo "install test: passed"
