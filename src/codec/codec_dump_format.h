@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "charset.h"
 #include "codec_names.h"
 #include "codec_visit.h"
+#include "udh_walk.h"
 
 namespace tarvex {
 
@@ -90,7 +92,9 @@ inline const char *code_name(uint32_t v, Kind k)
     case Kind::msg_state: return message_state_name(static_cast<uint8_t>(v));
     case Kind::dest_flag: return dest_flag_name(static_cast<uint8_t>(v));
     case Kind::tag: return tlv_tag_name(static_cast<uint16_t>(v));
-    case Kind::plain: return nullptr;
+    case Kind::plain:
+    case Kind::esm_class:
+    case Kind::data_coding: return nullptr;
     }
     return nullptr;
 }
@@ -106,6 +110,17 @@ struct DumpFormat {
     bool in_node = false;
     bool first_in_node = false;
     bool line_open = false; // a top-level line waits for its "\n"
+
+    // The standard's tags by name, from their table.
+    enum tag_number : uint16_t {
+#define TVX_TLV_TAG(t, name, kind, size) name = t,
+#include "def_frame/tlv_tags.def"
+    };
+
+    // What the fields before the user data said of it.
+    int data_coding = -1;          // none seen
+    bool udh_indicated = false;    // esm_class 0x40
+    bool short_message_held = false;
 
     // Opens a field: its name in the name column of a line of its own, or,
     // inside a list node, its name after the node's previous field. The line
@@ -150,10 +165,14 @@ struct DumpFormat {
     // "0xHH (d)" with `digits` hex digits, then the code's name if it is one.
     bool integer(uint32_t v, int digits, Kind k)
     {
+        if (k == Kind::esm_class)
+            udh_indicated = v & 0x40;
+        else if (k == Kind::data_coding)
+            data_coding = static_cast<int>(v & 0xFF);
         if (!(out.str("0x", 2) && out.hex(v, digits) && out.str(" (", 2) && out.dec(v) &&
               out.ch(')')))
             return false;
-        if (k == Kind::plain)
+        if (k == Kind::plain || k == Kind::esm_class || k == Kind::data_coding)
             return true;
         const char *name = code_name(v, k);
         return out.ch(' ') && out.str(name ? name : "(unknown)");
@@ -211,12 +230,81 @@ struct DumpFormat {
         return out.str("(length ") && out.dec(len) && out.str(" above ") && out.dec(max) &&
                out.ch(')');
     }
-    // An octet string of `len` octets in a field of `width`.
+    // An octet string of `len` octets in a field of `width`; short_message
+    // with its UDH and text after it (user_data).
     bool ostr(const uint8_t *s, size_t width, size_t len)
     {
         if (len > width)
             return length_above(len, width);
-        return octets(s, len) && out.str(" (") && out.dec(len) && out.str(" octets)");
+        short_message_held = len > 0;
+        return octets(s, len) && out.str(" (") && out.dec(len) && out.str(" octets)") &&
+               user_data(s, len, "short_message.udh", "short_message.text");
+    }
+
+    // Decoded text, quoted: C escapes for controls, '"' and '\\', the UTF-8
+    // of other characters as it is; cut after max_text_shown characters.
+    bool quoted_utf8(const char *s, size_t n, bool more)
+    {
+        if (!out.ch('"'))
+            return false;
+        size_t chars = 0, i = 0;
+        for (; i < n; ++i) {
+            auto c = static_cast<uint8_t>(s[i]);
+            if ((c & 0xC0) != 0x80 && chars++ == max_text_shown)
+                break;
+            bool ok = c == '"' || c == '\\' ? out.ch('\\') && out.ch(static_cast<char>(c))
+                      : c == '\n'           ? out.str("\\n", 2)
+                      : c == '\r'           ? out.str("\\r", 2)
+                      : c < 0x20 || c == 0x7F ? out.str("\\x", 2) && out.hex(c, 2)
+                                              : out.ch(static_cast<char>(c));
+            if (!ok)
+                return false;
+        }
+        return out.ch('"') && (!(more || i < n) || out.str(" ..."));
+    }
+    // The user data of `n` octets at `s`, decoded by the data_coding seen:
+    // its UDH (when esm_class has 0x40) as the elements' IEIs and data
+    // under `udh_label`, then its text under `text_label` where that says
+    // more than the octets as shown (not for octets that read the same in
+    // ASCII). Nothing for binary data or an unknown coding.
+    bool user_data(const uint8_t *s, size_t n, const char *udh_label, const char *text_label)
+    {
+        if (data_coding < 0)
+            return true;
+        auto dc = static_cast<uint8_t>(data_coding);
+        charset::alphabet a = charset::alphabet_of(dc);
+        if (a == charset::alphabet::binary || a == charset::alphabet::unknown)
+            return true;
+        if (udh_indicated) {
+            size_t header = 0;
+            bool ok = label(udh_label);
+            bool first = true;
+            charset::udh_fault f = charset::walk_udh(s, n, header, [&](uint8_t iei, const uint8_t *d, size_t len) {
+                ok = ok && (first || out.str(", ", 2)) && out.str("iei 0x", 6) && out.hex(iei, 2);
+                for (size_t i = 0; i < len && ok; ++i)
+                    ok = out.ch(' ') && out.hex(d[i], 2);
+                first = false;
+            });
+            if (f)
+                return ok && (first || out.str(", ", 2)) && out.str("(runs past its octets)");
+            if (!ok)
+                return false;
+            s += header;
+            n -= header;
+        }
+        // Enough octets for the characters shown in any set; UCS-2 cut on a
+        // unit and before a high surrogate.
+        size_t take = n < 4 * max_text_shown ? n : 4 * max_text_shown;
+        if (a == charset::alphabet::ucs2 && take < n) {
+            take &= ~size_t{1};
+            if (take >= 2 && s[take - 2] >= 0xD8 && s[take - 2] <= 0xDB)
+                take -= 2;
+        }
+        char text[3 * 4 * max_text_shown];
+        charset::outcome o = charset::to_utf8(dc, s, take, text, sizeof text, true);
+        if (!udh_indicated && o.written == take && std::memcmp(text, s, take) == 0)
+            return true; // the octets shown already read as this text
+        return label(text_label) && quoted_utf8(text, o.written, take < n);
     }
     // A TLV value of `length` octets: an integer parameter of 1, 2 or 4
     // octets as `int_value`, anything else as the `octets` kept (at most
@@ -231,6 +319,8 @@ struct DumpFormat {
             return integer(int_value, static_cast<int>(2 * length), Kind::plain);
         if (!octets(octets_kept, length))
             return false;
+        if (tag == message_payload) // the user data, where short_message is empty
+            return short_message_held || user_data(octets_kept, length, "udh", "text");
         return !is_int || (out.str(" (integer parameter of length ") && out.dec(length) &&
                            out.str(", kept as octets)"));
     }

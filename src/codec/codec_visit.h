@@ -27,7 +27,9 @@ namespace tarvex {
 #define TARVEX_VISIT [[gnu::always_inline]]
 
 // What a field's value means, for the dumper; the other passes ignore it.
-enum class Kind { plain, cmdid, status, ton, npi, msg_state, dest_flag, tag };
+// esm_class and data_coding are plain numbers to show, which the dumps also
+// keep to read the user data after them.
+enum class Kind { plain, cmdid, status, ton, npi, msg_state, dest_flag, tag, esm_class, data_coding };
 
 // The header that opens every record, from the same field list.
 struct header_t {

@@ -13,17 +13,32 @@
  * "tlv", its last key. */
 #include <string>
 
+#include "charset.h"
+#include "charset_utf8.h"
 #include "codec_names.h"
 #include "tarvex/pdu_text.hpp"
 #include "tarvex/tlv.hpp"
+#include "udh_walk.h"
 #include "view_visit.h"
 
 namespace tarvex {
 namespace {
 
+// What the fields before the user data said of it, for the keys that
+// show it decoded.
+struct UserData {
+    int data_coding = -1; // none seen
+    bool udh_indicated = false;
+    bool short_message_held = false;
+};
+
 struct JsonWriter : detail::entries_of_lists<JsonWriter> {
-    JsonWriter(std::string &o, bool first_key = true) : out(o), first(first_key) {}
+    JsonWriter(std::string &o, UserData &u, bool first_key = true)
+        : out(o), user(u), first(first_key)
+    {
+    }
     std::string &out;
+    UserData &user;
     bool first;
 
     void key(const char *k)
@@ -65,6 +80,82 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
         }
         out += '"';
     }
+    // A decoded text: printable ASCII as itself, every other character as
+    // \uXXXX (a surrogate pair above U+FFFF), so the JSON stays ASCII.
+    void utf8_text(std::string_view s)
+    {
+        static const char hex[] = "0123456789abcdef";
+        auto unit = [&](unsigned u) {
+            out += "\\u";
+            for (int sh = 12; sh >= 0; sh -= 4)
+                out += hex[(u >> sh) & 15];
+        };
+        const auto *p = reinterpret_cast<const std::uint8_t *>(s.data());
+        out += '"';
+        for (std::size_t i = 0; i < s.size();) {
+            char32_t c;
+            std::size_t len = charset::utf8_next(p, s.size(), i, c);
+            if (len == 0) { // not from the decoders, which write UTF-8
+                c = 0xFFFD;
+                len = 1;
+            }
+            i += len;
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c >= 0x20 && c <= 0x7E) {
+                out += static_cast<char>(c);
+            } else if (c > 0xFFFF) {
+                unit(0xD800 | ((c - 0x10000) >> 10));
+                unit(0xDC00 | ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(c);
+            }
+        }
+        out += '"';
+    }
+    // The user data decoded by the data_coding seen: `udh_key` with the UDH
+    // elements when esm_class has 0x40, and `text_key` with the text of the
+    // rest. Nothing for binary data or an unknown coding.
+    void user_data(std::span<const std::uint8_t> s, const char *udh_key, const char *text_key)
+    {
+        if (user.data_coding < 0)
+            return;
+        auto dc = static_cast<std::uint8_t>(user.data_coding);
+        charset::alphabet a = charset::alphabet_of(dc);
+        if (a == charset::alphabet::binary || a == charset::alphabet::unknown)
+            return;
+        if (user.udh_indicated) {
+            std::size_t header = 0;
+            std::string elements;
+            charset::udh_fault f = charset::walk_udh(
+                s.data(), s.size(), header,
+                [&](std::uint8_t iei, const std::uint8_t *d, std::size_t len) {
+                    std::string one;
+                    JsonWriter w{one, user};
+                    w.key("iei");
+                    w.number(iei);
+                    w.key("data");
+                    w.octets({d, len});
+                    elements += elements.empty() ? "{" : ",{";
+                    elements += one;
+                    elements += '}';
+                });
+            if (f)
+                return; // the octets say no more than their hex
+            key(udh_key);
+            out += '[';
+            out += elements;
+            out += ']';
+            s = s.subspan(header);
+        }
+        std::string t(charset::utf8_max_from(s.size()), '\0');
+        charset::outcome o = charset::to_utf8(dc, s.data(), s.size(), t.data(), t.size(), true);
+        t.resize(o.written);
+        key(text_key);
+        utf8_text(t);
+    }
+
     void octets(std::span<const std::uint8_t> s)
     {
         static const char hex[] = "0123456789ABCDEF";
@@ -78,6 +169,10 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
 
     bool integer(const char *f, std::uint32_t v, Kind k)
     {
+        if (k == Kind::esm_class)
+            user.udh_indicated = v & 0x40;
+        else if (k == Kind::data_coding)
+            user.data_coding = static_cast<int>(v & 0xFF);
         key(f);
         number(v);
         if (k == Kind::tag) {
@@ -103,6 +198,9 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
     {
         key(f);
         octets(s);
+        user.short_message_held = !s.empty();
+        std::string udh_key = std::string(f) + "_udh", text_key = std::string(f) + "_text";
+        user_data(s, udh_key.c_str(), text_key.c_str());
         return true;
     }
     bool tlv_value(const char *f, const tlv_view &t)
@@ -122,6 +220,8 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
         } else {
             octets(v);
         }
+        if (t.tag() == tlv::message_payload.tag && !user.short_message_held)
+            user_data(v, "udh", "text");
         return true;
     }
     bool bad_dest_flag(const char *, std::uint8_t) { return true; }
@@ -136,7 +236,7 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
                 out += ',';
             first_entry = false;
             out += '{';
-            JsonWriter w{out};
+            JsonWriter w{out, user};
             detail::visit_view(e, w);
             out += '}';
         }
@@ -151,7 +251,8 @@ template <class View> std::string write_json(const View &v)
     std::string out = "{\"pdu\":\"";
     out += View::pdu_name;
     out += '"';
-    JsonWriter w{out, false};
+    UserData user;
+    JsonWriter w{out, user, false};
     detail::visit_view(v, w);
     out += '}';
     return out;

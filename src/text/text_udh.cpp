@@ -2,38 +2,38 @@
 // elements of IEI, length and data.
 #include "text.hpp"
 #include "text_error.h"
+#include "udh_walk.h"
 
 namespace tarvex::text {
 
 result<user_data_header> parse_udh(std::span<const std::uint8_t> user_data)
 {
-    if (user_data.empty())
-        return detail::make_error(TARVEX_EUDH, "parse_udh: no octets, not even UDHL");
-    std::size_t udhl = user_data[0];
-    if (udhl > user_data.size() - 1)
-        return detail::make_error(TARVEX_EUDH,
-                                  "parse_udh: UDHL %zu runs past the %zu octets after it", udhl,
-                                  user_data.size() - 1);
     user_data_header h;
-    h.length = 1 + udhl;
-    h.rest = user_data.subspan(h.length);
-    std::size_t i = 1;
-    while (i < h.length) {
-        if (h.length - i < 2)
-            return detail::make_error(TARVEX_EUDH,
-                                      "parse_udh: octet %zu: an element needs IEI and length, "
-                                      "1 octet of the header is left",
-                                      i);
-        std::uint8_t iei = user_data[i];
-        std::size_t len = user_data[i + 1];
-        if (len > h.length - i - 2)
-            return detail::make_error(TARVEX_EUDH,
-                                      "parse_udh: octet %zu: element 0x%02X of length %zu runs "
-                                      "past the header (%zu octets left)",
-                                      i, iei, len, h.length - i - 2);
-        h.elements.push_back({iei, user_data.subspan(i + 2, len)});
-        i += 2 + len;
+    charset::udh_fault f = charset::walk_udh(
+        user_data.data(), user_data.size(), h.length,
+        [&](std::uint8_t iei, const std::uint8_t *data, std::size_t len) {
+            h.elements.push_back({iei, {data, len}});
+        });
+    switch (f.k) {
+    case charset::udh_fault::none: break;
+    case charset::udh_fault::empty:
+        return detail::make_error(TARVEX_EUDH, "parse_udh: no octets, not even UDHL");
+    case charset::udh_fault::udhl_past:
+        return detail::make_error(TARVEX_EUDH,
+                                  "parse_udh: UDHL %zu runs past the %zu octets after it",
+                                  f.length, f.left);
+    case charset::udh_fault::short_element:
+        return detail::make_error(TARVEX_EUDH,
+                                  "parse_udh: octet %zu: an element needs IEI and length, "
+                                  "1 octet of the header is left",
+                                  f.at);
+    case charset::udh_fault::element_past:
+        return detail::make_error(TARVEX_EUDH,
+                                  "parse_udh: octet %zu: element 0x%02X of length %zu runs "
+                                  "past the header (%zu octets left)",
+                                  f.at, f.iei, f.length, f.left);
     }
+    h.rest = user_data.subspan(h.length);
     return h;
 }
 

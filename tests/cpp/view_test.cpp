@@ -155,7 +155,12 @@ TEST(LongPayload, DecodesAsAView)
     EXPECT_NE(json.find("\"tlv\":[{\"tag\":1060,\"name\":\"message_payload\",\"length\":4000,"
                         "\"value\":\"5A61726E"),
               std::string::npos);
-    EXPECT_EQ(json.size(), json.find("\"value\":\"") + 9 + 8000 + 4);
+    // The value's 8000 hex digits, then its text (short_message is empty, so
+    // the payload is the user data): the 4000 characters of data_coding 0.
+    std::size_t text_at = json.find("\"value\":\"") + 9 + 8000;
+    EXPECT_EQ(json.substr(text_at, 10), "\",\"text\":\"");
+    EXPECT_EQ(json.size(), text_at + 10 + 4000 + 4);
+    EXPECT_EQ(json.substr(json.size() - 24), "Zarnof Quilbe Tevrin\"}]}");
 }
 
 // A data_sm_resp says why a data_sm failed in four optional parameters that
@@ -220,7 +225,8 @@ TEST(Json, SubmitSmByItsFieldNamesInWireOrder)
               "\"schedule_delivery_time\":\"\",\"validity_period\":\"\","
               "\"registered_delivery\":0,\"replace_if_present_flag\":0,\"data_coding\":0,"
               "\"sm_default_msg_id\":0,\"sm_length\":20,"
-              "\"short_message\":\"5A61726E6F66205175696C62652054657672696E\",\"tlv\":["
+              "\"short_message\":\"5A61726E6F66205175696C62652054657672696E\","
+              "\"short_message_text\":\"Zarnof Quilbe Tevrin\",\"tlv\":["
               "{\"tag\":516,\"name\":\"user_message_reference\",\"length\":2,\"value\":36},"
               "{\"tag\":1060,\"name\":\"message_payload\",\"length\":20,"
               "\"value\":\"5A61726E6F66205175696C62652054657672696E\"}]}");

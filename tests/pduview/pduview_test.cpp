@@ -504,7 +504,8 @@ std::vector<Case> cases()
                  R"("esm_class":0,"protocol_id":0,"priority_flag":0,)"
                  R"("schedule_delivery_time":"","validity_period":"","registered_delivery":0,)"
                  R"("replace_if_present_flag":0,"data_coding":0,"sm_default_msg_id":0,)"
-                 R"("sm_length":2,"short_message":"4869","tlv":[]})" "\n"},
+                 R"("sm_length":2,"short_message":"4869","short_message_text":"Hi",)"
+                 R"("tlv":[]})" "\n"},
         // The TLVs that the C record of a data_sm_resp has no list for: an
         // integer, an octet string and a C-Octet String (16 + 5 + 5 + 7 + 13).
         {.name = "json_data_sm_resp_failure",
