@@ -116,30 +116,18 @@ TARVEX_EXTERN result<void> fill_tlv(tlv_t &node, std::string_view pdu, std::uint
 // The nodes of a record's list, in order, for range-for.
 template <class Node> class node_range {
   public:
-    class iterator {
+    class iterator : public detail::entry_iterator<iterator, Node> {
       public:
-        using value_type = Node;
-        using difference_type = std::ptrdiff_t;
-        using reference = const Node &;
-        using pointer = const Node *;
-        using iterator_category = std::forward_iterator_tag;
-
         iterator() = default;
         explicit iterator(const Node *n) noexcept : n_(n) {}
         const Node &operator*() const noexcept { return *n_; }
-        const Node *operator->() const noexcept { return n_; }
         iterator &operator++() noexcept
         {
             n_ = n_->next;
             return *this;
         }
-        iterator operator++(int) noexcept
-        {
-            iterator old = *this;
-            n_ = n_->next;
-            return old;
-        }
-        bool operator==(const iterator &) const noexcept = default;
+        using detail::entry_iterator<iterator, Node>::operator++;
+        bool operator==(const iterator &o) const noexcept { return n_ == o.n_; }
 
       private:
         const Node *n_ = nullptr;

@@ -77,6 +77,24 @@ template <class Entry> struct list_ref {
 #undef TVX_VIEW_INIT
 
 namespace detail {
+// What a forward iterator over list entries has whatever finds the next
+// entry: Iterator gives operator*, operator++ and operator==.
+template <class Iterator, class Entry> struct entry_iterator {
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Entry &;
+    using pointer = const Entry *;
+    using iterator_category = std::forward_iterator_tag;
+
+    const Entry *operator->() const noexcept { return &*static_cast<const Iterator &>(*this); }
+    Iterator operator++(int) noexcept
+    {
+        Iterator old = static_cast<Iterator &>(*this);
+        ++static_cast<Iterator &>(*this);
+        return old;
+    }
+};
+
 // Reads the entry at `p` of a list that decode has checked, and moves `p`
 // past it; false (and nothing read) when it is not there.
 TARVEX_EXTERN bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out);
@@ -88,29 +106,17 @@ TARVEX_EXTERN bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, u
 // the iteration reaches them.
 template <class Entry> class entry_range {
   public:
-    class iterator {
+    class iterator : public detail::entry_iterator<iterator, Entry> {
       public:
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using reference = const Entry &;
-        using pointer = const Entry *;
-        using iterator_category = std::forward_iterator_tag;
-
         iterator() = default;
         const Entry &operator*() const noexcept { return cur_; }
-        const Entry *operator->() const noexcept { return &cur_; }
         iterator &operator++() noexcept
         {
             if (left_ > 0 && --left_ > 0)
                 load();
             return *this;
         }
-        iterator operator++(int) noexcept
-        {
-            iterator old = *this;
-            ++*this;
-            return old;
-        }
+        using detail::entry_iterator<iterator, Entry>::operator++;
         // Iterators of one range: equal when as many entries are left.
         bool operator==(const iterator &o) const noexcept { return left_ == o.left_; }
 

@@ -72,10 +72,18 @@ receipt_check check_receipt(std::optional<std::string_view> id, std::optional<st
 {
     receipt_check c;
     c.message_id = receipted_message_id ? receipted_message_id : id;
-    std::optional<std::uint8_t> from_text = stat ? state_of_stat(*stat) : std::nullopt;
-    c.state = message_state ? message_state : from_text;
+    // The state the text's stat names, -1 for none. A plain int: g++ 12 at
+    // -O3 takes an optional built from a conditional for maybe uninitialised.
+    int from_text = -1;
+    if (stat)
+        if (std::optional<std::uint8_t> s = state_of_stat(*stat))
+            from_text = *s;
+    if (message_state)
+        c.state = message_state;
+    else if (from_text >= 0)
+        c.state = static_cast<std::uint8_t>(from_text);
     c.id_mismatch = id && receipted_message_id && !same_message_id(*id, *receipted_message_id);
-    c.state_mismatch = stat && message_state && from_text != message_state;
+    c.state_mismatch = stat && message_state && from_text != *message_state;
     return c;
 }
 
