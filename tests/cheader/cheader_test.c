@@ -7,43 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_checks.h"
 #include "tarvex_heap.h"
 #include "tarvex_params.h"
 #include "tarvex_structs.h"
-
-static int failures;
-static int live_blocks;
-
-#define CHECK(cond)                                                           \
-    do {                                                                      \
-        if (!(cond)) {                                                        \
-            printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);  \
-            ++failures;                                                       \
-        }                                                                     \
-    } while (0)
-
-static void *count_malloc(size_t sz)
-{
-    void *p = malloc(sz);
-    if (p)
-        ++live_blocks;
-    return p;
-}
-
-static void *count_realloc(void *ptr, size_t sz)
-{
-    void *p = realloc(ptr, sz);
-    if (p && !ptr)
-        ++live_blocks;
-    return p;
-}
-
-static void count_free(void *ptr)
-{
-    if (ptr)
-        --live_blocks;
-    free(ptr);
-}
 
 static const uint8_t message[20] = {'Z', 'a', 'r', 'n', 'o', 'f', ' ', 'Q', 'u', 'i',
                                     'l', 'b', 'e', ' ', 'T', 'e', 'v', 'r', 'i', 'n'};
@@ -133,7 +100,5 @@ int main(void)
     destroy_tlv(a.tlv);
     CHECK(live_blocks == 0);
 
-    if (failures)
-        printf("%d check(s) failed\n", failures);
-    return failures ? 1 : 0;
+    return c_checks_end();
 }

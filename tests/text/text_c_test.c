@@ -8,44 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_checks.h"
 #include "tarvex_heap.h"
 #include "tarvex_params.h"
 #include "tarvex_text.h"
-
-static int failures;
-static int live_blocks;
-
-#define CHECK(cond)                                                           \
-    do {                                                                      \
-        if (!(cond)) {                                                        \
-            printf("%s:%d: check failed: %s (%d: %s)\n", __FILE__, __LINE__,  \
-                   #cond, tarvex_errno, tarvex_strerror);                     \
-            ++failures;                                                       \
-        }                                                                     \
-    } while (0)
-
-static void *count_malloc(size_t sz)
-{
-    void *p = malloc(sz);
-    if (p)
-        ++live_blocks;
-    return p;
-}
-
-static void *count_realloc(void *p, size_t sz)
-{
-    void *q = realloc(p, sz);
-    if (q && !p)
-        ++live_blocks;
-    return q;
-}
-
-static void count_free(void *p)
-{
-    if (p)
-        --live_blocks;
-    free(p);
-}
 
 static void conversions(void)
 {
@@ -216,7 +182,5 @@ int main(void)
     split_and_join();
     receipts();
     CHECK(live_blocks == 0);
-    if (failures)
-        printf("%d checks failed\n", failures);
-    return failures != 0;
+    return c_checks_end();
 }
