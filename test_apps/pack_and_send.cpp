@@ -4,6 +4,7 @@
 
 #include "exchange_io.h"
 #include "program_text.h"
+#include "record_fields.h"
 #include "smpp.h"
 #include "tarvex_structs.h"
 #include "wire_be32.h"

@@ -13,38 +13,6 @@ int codec_failed(const char *call, const char *sep)
     return -1;
 }
 
-const char *pdu_name(uint32_t command_id)
-{
-    switch (command_id) {
-#define TVX_PDU(name, constant, id)                                                                \
-    case constant:                                                                                 \
-        return #name;
-#include "def_frame/pdus.def"
-    default:
-        break;
-    }
-    // Only for messages; the program prints one at a time.
-    static char unknown[sizeof "PDU 0x00000000"];
-    std::snprintf(unknown, sizeof unknown, "PDU 0x%08X", command_id);
-    return unknown;
-}
-
-bool pdu_has_tlv_list(uint32_t command_id)
-{
-    switch (command_id) {
-#define TVX_PDU(name, constant, id)                                                                \
-    case constant: {                                                                               \
-        bool list = false;
-#define TVX_TLVS(field) list = true;
-#define TVX_PDU_END(name)                                                                          \
-    return list;                                                                                   \
-    }
-#include "def_frame/pdus.def"
-    default:
-        return false;
-    }
-}
-
 void print_lines_from(const char *text, const char *prefix)
 {
     size_t n = std::strlen(prefix);

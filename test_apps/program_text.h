@@ -14,14 +14,6 @@ extern const char trace_separator[];
 // end; the clients' decode message has no line break (`sep` ""). Returns -1.
 int codec_failed(const char *call, const char *sep = "\n");
 
-// The name of a PDU by its command_id ("submit_sm"), or "PDU 0x%08X" for
-// an identifier that is none of the 27.
-const char *pdu_name(uint32_t command_id);
-
-// Whether the record of the PDU `command_id` has a list for optional
-// parameters (false for one that is none of the 27).
-bool pdu_has_tlv_list(uint32_t command_id);
-
 // Prints the lines of `text` that begin with `prefix`.
 void print_lines_from(const char *text, const char *prefix);
 

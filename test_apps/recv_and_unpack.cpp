@@ -7,6 +7,7 @@
 
 #include "exchange_io.h"
 #include "program_text.h"
+#include "record_fields.h"
 #include "smpp.h"
 #include "tarvex/tarvex.hpp"
 #include "tarvex_structs.h"

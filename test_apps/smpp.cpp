@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config_attr.h"
+#include "record_fields.h"
 #include "tarvex_params.h"
 #include "tarvex_structs.h"
 
@@ -144,13 +145,12 @@ int do_smpp_send_message2(xmlNodePtr p, int sock_tcp, int sequence)
     // Every field of the submit_sm body from the attribute of its name (the
     // addresses from src and dst), in wire order: texts cut to their width,
     // one-octet numbers read as decimal. The message itself comes from hex.
-#define TVX_CSTR(name, width) attr_text(p, attribute_of(#name), req.name, width);
-#define TVX_U08(name) req.name = attr_u8(p, attribute_of(#name));
-#define TVX_OSTR(name, width, len)
-#define TVX_TLVS(name)
-#include "def_frame/field_defaults.inc"
-#include "def_frame/submit_sm.def"
-#include "def_frame/field_undef.inc"
+    fill_submit_sm_body(
+        req,
+        [&](const char *name, uint8_t *field, int width) {
+            attr_text(p, attribute_of(name), field, width);
+        },
+        [&](const char *name) { return attr_u8(p, attribute_of(name)); });
 
     // The text decodes into a buffer with room for its longest result; only
     // a result that fits short_message is copied there and sent.
