@@ -18,6 +18,7 @@
 #include "pdu_frames.h"
 #include "pdu_json.h"
 #include "program_text.h"
+#include "record_fields.h"
 #include "tarvex_params.h"
 #include "tarvex_structs.h"
 #include "wire_be32.h"
@@ -82,11 +83,7 @@ int show_pdu(const uint8_t *pdu, int len)
     // Any PDU of the library decodes into a zeroed record, which has room
     // for any type; then the lists that decoding created are freed, also
     // after a failure.
-    switch (cmd_id) {
-#define TVX_PDU(name, constant, id) case constant:
-#include "def_frame/pdus.def"
-        break;
-    default:
+    if (!is_smpp_pdu(cmd_id)) {
         printf("Invalid SMPP PDU [%08X].\n", cmd_id);
         return -1;
     }

@@ -18,6 +18,17 @@ const char *pdu_name(uint32_t command_id)
     return unknown;
 }
 
+bool is_smpp_pdu(uint32_t command_id)
+{
+    switch (command_id) {
+#define TVX_PDU(name, constant, id) case constant:
+#include "def_frame/pdus.def"
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool pdu_has_tlv_list(uint32_t command_id)
 {
     switch (command_id) {

@@ -12,6 +12,9 @@
 // an identifier that is none of the 27.
 const char *pdu_name(uint32_t command_id);
 
+// Whether `command_id` is one of the 27 PDUs.
+bool is_smpp_pdu(uint32_t command_id);
+
 // Whether the record of the PDU `command_id` has a list for optional
 // parameters (false for one that is none of the 27).
 bool pdu_has_tlv_list(uint32_t command_id);
