@@ -61,6 +61,7 @@ void decode_rounds(benchmark::State &state, const std::vector<std::uint8_t> &wir
     double allocs = static_cast<double>(bench::allocations() - before);
     state.counters["allocs"] =
         benchmark::Counter(allocs, benchmark::Counter::kAvgIterations);
+    state.counters["octets"] = static_cast<double>(wire.size());
     state.counters["per_octet"] = benchmark::Counter(
         static_cast<double>(wire.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
