@@ -66,6 +66,9 @@ bool fail(Status &st, Place at, int err, const char *field, long offset, const c
           ...)
 {
     st.set_code(err);
+    // A warning of the same call stays above the error, on a line of its own.
+    if (st.has_text())
+        st.append("\n");
     where(st, at, field, offset);
     va_list ap;
     va_start(ap, fmt);

@@ -385,3 +385,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace unit
+
+namespace unit {
+namespace {
+
+// A warning of a decode that then fails stays on a line of its own, above
+// the error: the message_state of length 0 (node 3), then a TLV cut after
+// its tag (node 4).
+TEST(WarningThenError, StandOnLinesOfTheirOwn)
+{
+    Bytes wire = vector_with("deliver_sm", {0x04, 0x27, 0x00, 0x00, 0x00, 0x05});
+    TailCopy in(wire);
+    Rec r;
+    EXPECT_EQ(tarvex_unpack(DELIVER_SM, r.ptr(), in.data(), in.size()), TARVEX_ETRUNC);
+    const std::string text = tarvex_strerror;
+    const std::string warning = "tarvex_unpack: deliver_sm.tlv[3] at octet 130: tag 0x0427 "
+                                "message_state: length 0, kept as octets\n";
+    EXPECT_EQ(text.substr(0, warning.size()), warning);
+    EXPECT_EQ(text.substr(warning.size(), 31), "tarvex_unpack: deliver_sm.tlv[4") << text;
+}
+
+} // namespace
+} // namespace unit
