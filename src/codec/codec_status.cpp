@@ -60,31 +60,34 @@ void where(Status &st, const Place &at, const char *field, long offset)
     st.append(": ");
 }
 
+// One line of the status text: a line end first when the call already left
+// a line there (a warning stays above what follows), then where and what.
+void note(Status &st, Place at, const char *field, long offset, const char *fmt, va_list ap)
+{
+    if (st.has_text())
+        st.append("\n");
+    where(st, at, field, offset);
+    st.vappend(fmt, ap);
+}
+
 } // namespace
 
 bool fail(Status &st, Place at, int err, const char *field, long offset, const char *fmt,
           ...)
 {
     st.set_code(err);
-    // A warning of the same call stays above the error, on a line of its own.
-    if (st.has_text())
-        st.append("\n");
-    where(st, at, field, offset);
     va_list ap;
     va_start(ap, fmt);
-    st.vappend(fmt, ap);
+    note(st, at, field, offset, fmt, ap);
     va_end(ap);
     return false;
 }
 
 void warn(Status &st, Place at, const char *field, long offset, const char *fmt, ...)
 {
-    if (st.has_text())
-        st.append("\n");
-    where(st, at, field, offset);
     va_list ap;
     va_start(ap, fmt);
-    st.vappend(fmt, ap);
+    note(st, at, field, offset, fmt, ap);
     va_end(ap);
 }
 
