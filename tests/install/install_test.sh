@@ -73,9 +73,13 @@ if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
 fi
 
 # The consumer must load the installed library, not one from elsewhere.
+# ldd's output is read whole first: grep -q would stop reading at the first
+# match and, under pipefail, ldd's SIGPIPE would fail the check.
 uses_installed() {
-  ldd "$1" | grep -q "libtarvex.so.1 => $lib/libtarvex.so.1" ||
-    { ldd "$1"; fail "$1 does not load $lib/libtarvex.so.1"; }
+  local deps
+  deps=$(ldd "$1")
+  grep -qF "libtarvex.so.1 => $lib/libtarvex.so.1" <<<"$deps" ||
+    { printf '%s\n' "$deps"; fail "$1 does not load $lib/libtarvex.so.1"; }
 }
 
 pc_flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" --cflags --libs tarvex) ||
