@@ -225,23 +225,14 @@ class pdu_view {
         return std::visit([](const auto &b) { return b.tlvs(); }, body_);
     }
 
-    // Made by the decoder alone: empty, its body the view of PDU type `id`
-    // (command_id 0x00000001's for an unknown one).
-    pdu_view(detail::view_key k, std::uint32_t id) : body_(body_for(k, id)) {}
+    // Made by the decoder alone: its body an empty view of type View.
+    template <class View>
+    pdu_view(detail::view_key k, std::in_place_type_t<View> t) : body_(t, k)
+    {
+    }
 
   private:
     friend struct detail::view_access;
-    static body_type body_for(detail::view_key k, std::uint32_t id)
-    {
-        switch (id) {
-#define TVX_PDU(name, constant, id)                                                        \
-    case id:                                                                               \
-        return body_type(std::in_place_type<name##_view>, k);
-#include "def_frame/pdus.def"
-        default:
-            return body_type(std::in_place_index<0>, k);
-        }
-    }
     std::uint32_t load(std::size_t at) const noexcept
     {
         const std::uint8_t *p = bytes_.data + at;
@@ -264,7 +255,7 @@ template <class View> result<View> decode_as(std::span<const std::uint8_t> pdu)
     result<pdu_view> v = decode(pdu, View::pdu_id);
     if (!v)
         return v.error();
-    return std::get<View>(v->body());
+    return *std::get_if<View>(&v->body());
 }
 
 } // namespace tarvex

@@ -63,6 +63,34 @@ struct Frame {
     bool header_only = false;
 };
 
+// The checks of check_frame after the command_id's: the one asked for
+// (unless `want` is null), and command_length equal to the octets given.
+// fr.id and fr.name are set: a decoder that dispatched on the command_id
+// knows both and starts here.
+inline int check_frame_named(Status &st, const char *call, const uint32_t *want,
+                             const uint8_t *buf, size_t len, Frame &fr)
+{
+    if (want && *want != fr.id) [[unlikely]]
+        return fail_call(st, call, TARVEX_EMISMATCH,
+                         "the PDU is a %s (0x%08X), not the %s (0x%08X) asked for", fr.name,
+                         fr.id, pdu_name(*want) ? pdu_name(*want) : "unknown PDU", *want);
+    uint32_t command_length = load32(buf);
+    if (command_length < header_size || command_length != len) [[unlikely]]
+        return fail_call(st, call, TARVEX_ELENGTH, "%s: command_length %u at octet 0 %s",
+                         fr.name, command_length,
+                         command_length < header_size ? "is below the 16-octet header"
+                                                      : "differs from the octets given");
+    fr.header_only = len == header_size && load32(buf + 8) != 0 && (fr.id & 0x80000000u);
+    return 0;
+}
+
+[[gnu::cold, gnu::noinline]] inline int fault_short_header(Status &st, const char *call,
+                                                           size_t len)
+{
+    return fail_call(st, call, TARVEX_ELENGTH,
+                     "%zu octets are shorter than the 16-octet PDU header", len);
+}
+
 // Checks what precedes any body: at least a header, a known command_id,
 // the one asked for (unless `want` is null), and command_length equal to
 // the octets given. Returns 0, or the error recorded in `st`.
@@ -70,25 +98,13 @@ inline int check_frame(Status &st, const char *call, const uint32_t *want, const
                        size_t len, Frame &fr)
 {
     if (len < header_size)
-        return fail_call(st, call, TARVEX_ELENGTH,
-                         "%zu octets are shorter than the 16-octet PDU header", len);
-    uint32_t command_length = load32(buf);
+        return fault_short_header(st, call, len);
     fr.id = load32(buf + 4);
     fr.name = pdu_name(fr.id);
     if (!fr.name)
         return fail_call(st, call, TARVEX_ECMDID,
                          "command_id 0x%08X at octet 4 is not an SMPP v3.4 PDU", fr.id);
-    if (want && *want != fr.id)
-        return fail_call(st, call, TARVEX_EMISMATCH,
-                         "the PDU is a %s (0x%08X), not the %s (0x%08X) asked for", fr.name,
-                         fr.id, pdu_name(*want) ? pdu_name(*want) : "unknown PDU", *want);
-    if (command_length < header_size || command_length != len)
-        return fail_call(st, call, TARVEX_ELENGTH, "%s: command_length %u at octet 0 %s",
-                         fr.name, command_length,
-                         command_length < header_size ? "is below the 16-octet header"
-                                                      : "differs from the octets given");
-    fr.header_only = len == header_size && load32(buf + 8) != 0 && (fr.id & 0x80000000u);
-    return 0;
+    return check_frame_named(st, call, want, buf, len, fr);
 }
 
 // ---- Smallest wire sizes of the counted list entries ----

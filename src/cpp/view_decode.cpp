@@ -30,15 +30,15 @@ struct ViewDest {
     using tlv_node = tlv_view;
     static constexpr size_t max_tlv_value = 0xFFFF;
 
-    template <class Slot, class T> void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
-    size_t cstr(Reader &r, text_ref &s, size_t width)
+    template <class Slot, class T> TARVEX_FIELD_CALL void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
+    TARVEX_FIELD_CALL size_t cstr(Reader &r, text_ref &s, size_t width)
     {
         const uint8_t *at = r.p;
         size_t n = r.find_cstr(width);
         s = {reinterpret_cast<const char *>(at), n ? n - 1 : 0};
         return n;
     }
-    bool octets(Reader &r, octets_ref &s, size_t n)
+    TARVEX_FIELD_CALL bool octets(Reader &r, octets_ref &s, size_t n)
     {
         const uint8_t *at;
         if (!r.skip(n, at))
@@ -50,11 +50,11 @@ struct ViewDest {
     static uint16_t tlv_tag(const tlv_view &t) { return view_access::tag_of(t); }
     static uint16_t tlv_length(const tlv_view &t) { return view_access::length_of(t); }
     // An integer value was just fetched: its octets stand right before.
-    void tlv_int(Reader &r, tlv_view &t, int size, uint32_t)
+    TARVEX_FIELD_CALL void tlv_int(Reader &r, tlv_view &t, int size, uint32_t)
     {
         view_access::value_of(t) = {r.p - size, static_cast<size_t>(size)};
     }
-    bool tlv_octets(Reader &r, tlv_view &t, size_t n)
+    TARVEX_FIELD_CALL bool tlv_octets(Reader &r, tlv_view &t, size_t n)
     {
         return octets(r, view_access::value_of(t), n);
     }
@@ -129,32 +129,65 @@ template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
     return view_access::visit(v, d);
 }
 
-result<pdu_view> decode_view(const char *call, const uint32_t *want,
-                             std::span<const std::uint8_t> pdu)
+// Decodes a PDU whose octets 4 to 7 name the type of View. The view is made
+// once, where the caller receives it: one result, returned as it is, so that
+// the view is neither cleared twice nor copied.
+template <class View>
+result<pdu_view> decode_typed(const char *call, const uint32_t *want,
+                              std::span<const std::uint8_t> pdu, const char *name)
 {
-    // The view is made once, of the type that octets 4 to 7 name, where the
-    // caller receives it: one result, returned as it is, so that the view is
-    // neither cleared twice nor copied.
-    uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
-    result<pdu_view> res(std::in_place, view_access::key(), named);
+    result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
     CallStatus cs;
     Status st = cs.status();
     Frame fr;
-    if (check_frame(st, call, want, pdu.data(), pdu.size(), fr) != 0) {
+    fr.id = static_cast<uint32_t>(View::pdu_id);
+    fr.name = name;
+    if (pdu.size() < header_size) [[unlikely]] {
+        fault_short_header(st, call, pdu.size());
+        res = cs.error();
+        return res;
+    }
+    if (check_frame_named(st, call, want, pdu.data(), pdu.size(), fr) != 0) [[unlikely]] {
         res = cs.error();
         return res;
     }
     pdu_view &out = *res;
     view_access::bytes_of(out) = {pdu.data(), pdu.size()};
+    View &v = *std::get_if<View>(&view_access::body_of(out));
+    view_access::bytes_of(v) = {pdu.data(), pdu.size()};
     const uint8_t *p = pdu.data();
     ViewDecoder d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
-    bool ok = detail::with_view(fr.id, view_access::body_of(out), [&](auto &v) {
-        view_access::bytes_of(v) = {pdu.data(), pdu.size()};
-        return decode_body(d, v, fr);
-    });
-    if (!ok)
+    if (!decode_body(d, v, fr)) [[unlikely]]
         res = cs.error();
     return res;
+}
+
+// The error of a PDU too short to name its type (under 8 octets) or whose
+// command_id no PDU of SMPP v3.4 has: the frame check's own texts.
+[[gnu::noinline]] result<pdu_view> frame_error(const char *call, const uint32_t *want,
+                                               std::span<const std::uint8_t> pdu)
+{
+    CallStatus cs;
+    Status st = cs.status();
+    Frame fr;
+    check_frame(st, call, want, pdu.data(), pdu.size(), fr);
+    return cs.error();
+}
+
+// The one dispatch on the command_id: each PDU type to its own decode, in
+// which the frame check and every field are straight-line code.
+result<pdu_view> decode_view(const char *call, const uint32_t *want,
+                             std::span<const std::uint8_t> pdu)
+{
+    uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
+    switch (named) {
+#define TVX_PDU(name, constant, id)                                                           \
+    case id:                                                                                  \
+        return decode_typed<name##_view>(call, want, pdu, #name);
+#include "def_frame/pdus.def"
+    default: // too short, or no PDU of SMPP v3.4: the frame check says which
+        return frame_error(call, want, pdu);
+    }
 }
 
 template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)

@@ -75,22 +75,6 @@ struct view_access {
     static view_key key() { return view_key(); }
 };
 
-// Calls f(view) with the view that `body` holds when it is the one of PDU
-// type `id`; false otherwise.
-template <class F> TARVEX_VISIT inline bool with_view(std::uint32_t id, pdu_view::body_type &body, F &&f)
-{
-    switch (id) {
-#define TVX_PDU(name, constant, id)                                                           \
-    case id:                                                                                  \
-        if (auto *v = std::get_if<name##_view>(&body))                                        \
-            return f(*v);                                                                     \
-        return false;
-#include "def_frame/pdus.def"
-    default:
-        return false;
-    }
-}
-
 // The list calls of a view visitor that writes every list alike: each goes
 // to the visitor's entries(name, list).
 template <class Visitor> struct entries_of_lists {

@@ -4,6 +4,7 @@
 // parameters of a data_sm_resp); to_string and to_json.
 #include <gtest/gtest.h>
 
+#include "call_texts.h"
 #include "cpp_support.h"
 
 namespace cpptest {
@@ -286,6 +287,43 @@ TEST(DecodeErrors, TheTextsOfTheRecordDecoderNamingTheirCall)
     auto none = tarvex::decode(std::span<const std::uint8_t>());
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().text(), "tarvex::decode: 0 octets are shorter than the 16-octet PDU header");
+}
+
+// The frame is checked before any body, whatever the command_id names: each
+// case gives the C decoder's error number and text, under its own name.
+TEST(DecodeErrors, FrameErrorsAreThoseOfTheCDecoder)
+{
+    const Bytes header = {0, 0, 0, 16, 0, 0, 0, 0x15, 0, 0, 0, 0, 0, 0, 0, 1};
+    auto with = [&](std::size_t at, std::uint8_t v) {
+        Bytes b = header;
+        b[at] = v;
+        return b;
+    };
+    const struct {
+        const char *what;
+        Bytes pdu;
+    } cases[] = {
+        {"7 octets", Bytes(header.begin(), header.begin() + 7)},
+        {"12 octets of an enquire_link", Bytes(header.begin(), header.begin() + 12)},
+        {"12 octets of no PDU", [&] {
+             Bytes b = with(7, 0x77);
+             b.resize(12);
+             return b;
+         }()},
+        {"no PDU of SMPP v3.4", with(7, 0x77)},
+        {"command_length below the header", with(3, 8)},
+        {"command_length above the octets", with(3, 17)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tarvex::record<enquire_link_t> rec;
+        ASSERT_NE(tarvex_unpack2(&rec.get(), c.pdu.data(), static_cast<int>(c.pdu.size())), 0);
+        auto v = tarvex::decode(c.pdu);
+        ASSERT_FALSE(v);
+        EXPECT_EQ(v.error().code(), tarvex_errno);
+        EXPECT_EQ(v.error().text(),
+                  testutil::renamed(tarvex_strerror, "tarvex_unpack2", "tarvex::decode"));
+    }
 }
 
 // A refusal with the header alone (SMSCs answer a failed bind so) is a
