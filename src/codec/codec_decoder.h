@@ -269,7 +269,7 @@ template <class Dest> struct Decoder {
 
     // Creates the next node of a list: refused past the bound, or when the
     // destination has no memory left.
-    template <class List> auto *new_node(List &list)
+    template <class List> TARVEX_FIELD_CALL auto *new_node(List &list)
     {
         decltype(dest.append(list)) n = nullptr;
         if (nodes == max_list_nodes) [[unlikely]] {
@@ -286,7 +286,7 @@ template <class Dest> struct Decoder {
         return n;
     }
     // Decodes nodes into `list` while more(i) says that node i follows.
-    template <class List, class More> bool fill(const char *f, List &list, More more)
+    template <class List, class More> TARVEX_FIELD_CALL bool fill(const char *f, List &list, More more)
     {
         for (int i = 0; more(i); ++i) {
             at.list = f;
@@ -299,7 +299,7 @@ template <class Dest> struct Decoder {
         return true;
     }
     // Optional parameters: to the end of the PDU.
-    template <class Head> bool tlvs(const char *f, Head &head)
+    template <class Head> TARVEX_FIELD_CALL bool tlvs(const char *f, Head &head)
     {
         auto list = dest.open_list(in, head);
         return fill(f, list, [&](int) { return in.left() > 0; });
