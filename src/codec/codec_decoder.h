@@ -184,7 +184,9 @@ template <class Dest> struct Decoder {
     Dest dest;
     int nodes = 0; // list nodes created so far
 
-    bool truncated(const char *field, size_t n)
+    // Inlined, so that no failure path takes the decoder's address (which
+    // would keep its position in memory on the paths that succeed).
+    TARVEX_FIELD_CALL bool truncated(const char *field, size_t n)
     {
         return fault_truncated(st, at, field, in.offset(), n, in.left());
     }
