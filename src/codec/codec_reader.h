@@ -12,6 +12,10 @@
 
 #include "codec_cstr.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvex {
 
 inline uint32_t load32(const uint8_t *p)
@@ -20,10 +24,30 @@ inline uint32_t load32(const uint8_t *p)
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+#if defined(__SSE2__)
+// One bit per octet of the 64 at `p`, lowest for p[0], set where it is 0:
+// four SSE2 compares (SSE2 is part of every x86-64).
+[[gnu::always_inline]] inline uint64_t nul_bitmap(const uint8_t *p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto mask = [&](int k) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        return static_cast<uint64_t>(static_cast<uint16_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(w, zero))));
+    };
+    return mask(0) | mask(1) << 16 | mask(2) << 32 | mask(3) << 48;
+}
+#endif
+
 struct Reader {
     const uint8_t *start;
     const uint8_t *p;
     const uint8_t *end;
+    // find_cstr's window: the offset of 64 octets of the PDU whose NULs
+    // `nuls` marks (one bit per octet); at first none, an offset that no
+    // octet of the PDU lies within 64 octets after.
+    size_t window = static_cast<size_t>(-128);
+    uint64_t nuls = 0;
 
     size_t left() const { return static_cast<size_t>(end - p); }
     long offset() const { return static_cast<long>(p - start); }
@@ -82,17 +106,45 @@ struct Reader {
         p += n;
         return n;
     }
-    // The same without a copy: the octets of the string and its NUL. The
-    // search takes eight octets a step while eight remain within the span:
-    // in (w - 0x01...01) & ~w & 0x80...80 the lowest bit set marks the first
-    // zero octet of w (read little-endian); the octets past the last whole
-    // step are looked at one at a time, and nothing past the span is read.
-    // For the short fields of a PDU this beats a call of memchr.
+    // The same without a copy: the octets of the string and its NUL.
+    // The texts of a body follow each other, and the search for each NUL
+    // would be a chain of loads, each waiting for the text before. In a PDU
+    // of 64 octets or more the NULs of 64 octets are found at once and kept
+    // (the window: it starts at the text, or ends with the PDU), so that each
+    // text within it costs a shift and a bit scan; it is read again only for
+    // a text that starts past it. Reads stay inside the PDU. Past the window,
+    // and in short PDUs, the search takes eight octets a step while eight
+    // remain within the span: in (w - 0x01...01) & ~w & 0x80...80 the lowest
+    // bit set marks the first zero octet of w (read little-endian); the
+    // octets past the last whole step are looked at one at a time, and
+    // nothing past the span is read.
     [[gnu::always_inline]] size_t find_cstr(size_t width)
     {
         const size_t span = width < left() ? width : left();
-        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
         size_t i = 0;
+#if defined(__SSE2__)
+        const size_t size = static_cast<size_t>(end - start);
+        if (size >= 64 && span != 0) [[likely]] { // span 0: at the end
+            size_t at = static_cast<size_t>(p - start);
+            if (at - window >= 64) {
+                window = at < size - 64 ? at : size - 64;
+                nuls = nul_bitmap(start + window);
+            }
+            size_t shift = at - window;
+            uint64_t m = nuls >> shift;
+            if (m) {
+                size_t k = static_cast<size_t>(std::countr_zero(m));
+                if (k >= span)
+                    return 0;
+                p += k + 1;
+                return k + 1;
+            }
+            i = 64 - shift; // octets without a NUL, to the window's end
+            if (i >= span)
+                return 0;
+        }
+#endif
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
         for (; i + 8 <= span; i += 8) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);

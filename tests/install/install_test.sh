@@ -60,12 +60,15 @@ grep '^_Z' "$work/exports.all" | c++filt | grep -v '^tarvex::' >"$work/exports.s
 [ ! -s "$work/exports.stray" ] ||
   { cat "$work/exports.stray"; fail "C++ symbols outside namespace tarvex are exported"; }
 
-# The round-trip programs are test programs: never in bin/.
+# The round-trip programs are test programs: never in bin/. They are
+# installed with the programs (TARVEX_INSTALLS_PROGRAMS=1).
 if ls "$prefix"/bin/*_rt >/dev/null 2>&1; then
   fail "round-trip programs installed in $prefix/bin"
 fi
-[ -x "$prefix/libexec/tarvex/submit_sm_rt" ] || fail "no submit_sm_rt in $prefix/libexec/tarvex"
-"$prefix/libexec/tarvex/submit_sm_rt" >/dev/null || fail "the installed submit_sm_rt does not run"
+if [ "${TARVEX_INSTALLS_PROGRAMS:-1}" = 1 ]; then
+  [ -x "$prefix/libexec/tarvex/submit_sm_rt" ] || fail "no submit_sm_rt in $prefix/libexec/tarvex"
+  "$prefix/libexec/tarvex/submit_sm_rt" >/dev/null || fail "the installed submit_sm_rt does not run"
+fi
 
 # Only the public headers are installed, never the codec's own.
 if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
