@@ -168,6 +168,33 @@ TARVEX_EXTERN int tarvex_reassembler_expire(tarvex_reassembler *r, uint64_t now_
                                             tarvex_reassembly_fn fn, void *ctx);
 TARVEX_EXTERN void tarvex_reassembler_free(tarvex_reassembler *r);
 
+/* ---- User data headers ------------------------------------------------ */
+
+/* One information element of a user data header (3GPP TS 23.040
+ * 9.2.3.24): its identifier and its octets. A parsed element points into the
+ * user data it was read from. */
+struct tarvex_udh_ie {
+    uint8_t iei;         /* 0x00 concatenation (8-bit reference), 0x05
+                            application ports (16-bit), 0x08 concatenation
+                            (16-bit reference), ... */
+    const uint8_t *data; /* `len` octets (null allowed when `len` is 0) */
+    size_t len;
+};
+
+/* Parses the header at the start of the user data `ud` (`len` octets, the
+ * first of them UDHL): `*udh_len` receives its octets with UDHL (the text
+ * begins there), `*count` its elements, of which the first `max_ies` go into
+ * `ies` in order. Fails with TARVEX_EUDH when the header or an element runs
+ * past its octets (`*count` and `*udh_len` 0), and with TARVEX_ENOSPC when the
+ * header has more than `max_ies` elements (`*count` says how many). */
+TARVEX_EXTERN int tarvex_text_parse_udh(const uint8_t *ud, size_t len, struct tarvex_udh_ie *ies,
+                                        size_t max_ies, size_t *count, size_t *udh_len);
+/* Writes UDHL and the `count` elements to `out`; `*out_len` receives the
+ * octets. Fails with TARVEX_EUDH when an element has more than 255 octets or
+ * the elements take more than 255, TARVEX_ENOSPC when `size` is too small. */
+TARVEX_EXTERN int tarvex_text_build_udh(const struct tarvex_udh_ie *ies, size_t count,
+                                        uint8_t *out, size_t size, size_t *out_len);
+
 /* ---- Delivery receipts ------------------------------------------------- */
 
 /* A part of a text: `ptr` null when absent. */

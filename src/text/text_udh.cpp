@@ -1,10 +1,39 @@
 // User data headers (3GPP TS 23.040 9.2.3.24): UDHL, then information
 // elements of IEI, length and data.
+#include "text_udh.h"
+
+#include <tuple>
+
 #include "text.hpp"
-#include "text_error.h"
-#include "udh_walk.h"
 
 namespace tarvex::text {
+
+namespace detail {
+
+tarvex::error udh_error(const char *call, const charset::udh_fault &f)
+{
+    switch (f.k) {
+    case charset::udh_fault::none: break;
+    case charset::udh_fault::empty:
+        return make_error(TARVEX_EUDH, "%s: no octets, not even UDHL", call);
+    case charset::udh_fault::udhl_past:
+        return make_error(TARVEX_EUDH, "%s: UDHL %zu runs past the %zu octets after it", call,
+                          f.length, f.left);
+    case charset::udh_fault::short_element:
+        return make_error(TARVEX_EUDH,
+                          "%s: octet %zu: an element needs IEI and length, "
+                          "1 octet of the header is left",
+                          call, f.at);
+    case charset::udh_fault::element_past:
+        return make_error(TARVEX_EUDH,
+                          "%s: octet %zu: element 0x%02X of length %zu runs "
+                          "past the header (%zu octets left)",
+                          call, f.at, f.iei, f.length, f.left);
+    }
+    return make_error(TARVEX_EARG, "%s: no fault", call);
+}
+
+} // namespace detail
 
 result<user_data_header> parse_udh(std::span<const std::uint8_t> user_data)
 {
@@ -14,50 +43,22 @@ result<user_data_header> parse_udh(std::span<const std::uint8_t> user_data)
         [&](std::uint8_t iei, const std::uint8_t *data, std::size_t len) {
             h.elements.push_back({iei, {data, len}});
         });
-    switch (f.k) {
-    case charset::udh_fault::none: break;
-    case charset::udh_fault::empty:
-        return detail::make_error(TARVEX_EUDH, "parse_udh: no octets, not even UDHL");
-    case charset::udh_fault::udhl_past:
-        return detail::make_error(TARVEX_EUDH,
-                                  "parse_udh: UDHL %zu runs past the %zu octets after it",
-                                  f.length, f.left);
-    case charset::udh_fault::short_element:
-        return detail::make_error(TARVEX_EUDH,
-                                  "parse_udh: octet %zu: an element needs IEI and length, "
-                                  "1 octet of the header is left",
-                                  f.at);
-    case charset::udh_fault::element_past:
-        return detail::make_error(TARVEX_EUDH,
-                                  "parse_udh: octet %zu: element 0x%02X of length %zu runs "
-                                  "past the header (%zu octets left)",
-                                  f.at, f.iei, f.length, f.left);
-    }
+    if (f)
+        return detail::udh_error("parse_udh", f);
     h.rest = user_data.subspan(h.length);
     return h;
 }
 
 result<std::vector<std::uint8_t>> build_udh(std::span<const information_element> elements)
 {
-    std::size_t total = 0;
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-        if (elements[k].data.size() > 255)
-            return detail::make_error(TARVEX_EUDH,
-                                      "build_udh: element %zu (0x%02X) has %zu octets, above 255",
-                                      k, elements[k].iei, elements[k].data.size());
-        total += 2 + elements[k].data.size();
-    }
-    if (total > 255)
-        return detail::make_error(TARVEX_EUDH, "build_udh: the elements take %zu octets, above 255",
-                                  total);
-    std::vector<std::uint8_t> out;
-    out.reserve(1 + total);
-    out.push_back(static_cast<std::uint8_t>(total));
-    for (const auto &e : elements) {
-        out.push_back(e.iei);
-        out.push_back(static_cast<std::uint8_t>(e.data.size()));
-        out.insert(out.end(), e.data.begin(), e.data.end());
-    }
+    auto at = [&](std::size_t k) {
+        return std::tuple(elements[k].iei, elements[k].data.data(), elements[k].data.size());
+    };
+    auto octets = detail::udh_octets("build_udh", elements.size(), at);
+    if (!octets)
+        return octets.error();
+    std::vector<std::uint8_t> out(*octets);
+    detail::write_udh(out.data(), *octets, elements.size(), at);
     return out;
 }
 

@@ -2,9 +2,11 @@
 // options; the rest is decoded in every character set, read as a user data
 // header and as a receipt, and taken as UTF-8 text to encode, split and
 // reassemble. What decodes must encode back to the same text; a split text
-// must reassemble to itself; a parsed header must build to its own octets;
+// must reassemble to itself; a parsed header must build to its own octets,
+// through the C calls as through the C++ ones;
 // a receipt written from the fields read must read back the same; the
 // reassembler must stay within its limits. Violations abort.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -176,10 +178,26 @@ void split_and_join(std::string_view t, std::uint8_t sel)
 // Any octets as a UDH, and as a stream of parts for a small reassembler.
 void headers(std::span<const std::uint8_t> d, std::uint8_t sel)
 {
-    if (auto h = parse_udh(d)) {
+    auto h = parse_udh(d);
+    if (h) {
         auto b = build_udh(h->elements);
         if (!b || Bytes(d.begin(), d.begin() + static_cast<long>(h->length)) != *b)
             die("a parsed UDH builds to other octets");
+    }
+    // The C calls agree, into an element array of `sel % 4` and a buffer
+    // of exactly the header's size.
+    std::vector<tarvex_udh_ie> ies(sel % 4);
+    std::size_t count = 0, udh_len = 0;
+    int rc = tarvex_text_parse_udh(d.data(), d.size(), ies.data(), ies.size(), &count, &udh_len);
+    if (static_cast<bool>(h) != (rc == 0 || rc == TARVEX_ENOSPC) ||
+        (h && (count != h->elements.size() || udh_len != h->length)))
+        die("tarvex_text_parse_udh and parse_udh disagree", tarvex_strerror);
+    if (rc == 0) {
+        Bytes out(udh_len);
+        std::size_t n = 0;
+        if (tarvex_text_build_udh(ies.data(), count, out.data(), out.size(), &n) != 0 ||
+            n != udh_len || !std::equal(out.begin(), out.end(), d.begin()))
+            die("a header parsed by the C call builds to other octets", tarvex_strerror);
     }
     reassembler::limits lim;
     lim.max_messages = 1 + sel % 4;

@@ -1,7 +1,8 @@
 /* The C entry points of the text helpers, from C11 (built with -Wpedantic
  * -Werror): conversions into caller buffers, a long text split into
  * submit_sm records and joined again from deliver_sm records, receipts read
- * and written, every library allocation given back. Prints one line per
+ * and written, user data headers parsed and built, every library allocation
+ * given back. Prints one line per
  * failed check and exits non-zero if any failed. */
 #include <stdint.h>
 #include <stdio.h>
@@ -174,6 +175,85 @@ static void receipts(void)
     destroy_tlv(dm.tlv);
 }
 
+/* User data headers worked out from 3GPP TS 23.040 9.2.3.24: parsed into the
+ * caller's elements, built back, and refused where they run past their
+ * octets. */
+static void headers(void)
+{
+    /* UDHL 11; application ports (IEI 0x05, length 4): destination 0x0B84
+     * (2948), origin 0x23F0 (9200); concatenation with an 8-bit reference
+     * (IEI 0x00, length 3): reference 0x2A, 2 parts, this one the first;
+     * then the text "Hi". */
+    static const uint8_t ud[] = {0x0B, 0x05, 0x04, 0x0B, 0x84, 0x23, 0xF0,
+                                 0x00, 0x03, 0x2A, 0x02, 0x01, 'H',  'i'};
+    /* UDHL 6; concatenation with a 16-bit reference (IEI 0x08, length 4):
+     * reference 0x1234, 3 parts, this one the second. */
+    static const uint8_t concat16[] = {0x06, 0x08, 0x04, 0x12, 0x34, 0x03, 0x02};
+    /* UDHL 5 with 3 octets after it; UDHL 4 whose element 0x00 of length 3
+     * needs 5; UDHL 1: an IEI without its length. */
+    static const uint8_t udhl_past[] = {0x05, 0x00, 0x03, 0x2A};
+    static const uint8_t element_past[] = {0x04, 0x00, 0x03, 0x2A, 0x02, 0x01};
+    static const uint8_t half_element[] = {0x01, 0x00};
+    static const uint8_t ref16[] = {0x12, 0x34, 0x03, 0x02};
+    static uint8_t big[256];
+    struct tarvex_udh_ie ies[4];
+    struct tarvex_udh_ie two[2];
+    uint8_t out[300];
+    size_t count = 9, len = 9, n = 9;
+
+    CHECK(tarvex_text_parse_udh(ud, sizeof ud, ies, 4, &count, &len) == 0);
+    CHECK(count == 2 && len == 12);
+    CHECK(ies[0].iei == 0x05 && ies[0].len == 4 && ies[0].data == ud + 3);
+    CHECK(ies[1].iei == 0x00 && ies[1].len == 3 && ies[1].data == ud + 9);
+    CHECK(tarvex_errno == 0 && tarvex_strerror[0] == '\0');
+    CHECK(tarvex_text_build_udh(ies, count, out, sizeof out, &n) == 0);
+    CHECK(n == 12 && memcmp(out, ud, 12) == 0);
+    /* An exact buffer, and one octet short. */
+    CHECK(tarvex_text_build_udh(ies, count, out, 12, &n) == 0 && n == 12);
+    CHECK(tarvex_text_build_udh(ies, count, out, 11, &n) == TARVEX_ENOSPC && n == 0);
+    CHECK(strcmp(tarvex_strerror, "tarvex_text_build_udh: the header takes 12 octets, room for 11") == 0);
+    /* Room for one element: the count says how many there are. */
+    CHECK(tarvex_text_parse_udh(ud, sizeof ud, ies, 1, &count, &len) == TARVEX_ENOSPC);
+    CHECK(count == 2 && len == 12 && ies[0].iei == 0x05);
+    CHECK(tarvex_text_parse_udh(ud, sizeof ud, NULL, 0, &count, &len) == TARVEX_ENOSPC && count == 2);
+
+    CHECK(tarvex_text_parse_udh(concat16, sizeof concat16, ies, 4, &count, &len) == 0);
+    CHECK(count == 1 && len == 7 && ies[0].iei == 0x08 && ies[0].len == 4);
+    CHECK(memcmp(ies[0].data, ref16, 4) == 0);
+    two[0].iei = 0x08;
+    two[0].data = ref16;
+    two[0].len = 4;
+    CHECK(tarvex_text_build_udh(two, 1, out, sizeof out, &n) == 0);
+    CHECK(n == sizeof concat16 && memcmp(out, concat16, n) == 0);
+    /* No elements: UDHL 0 alone. */
+    CHECK(tarvex_text_build_udh(NULL, 0, out, sizeof out, &n) == 0 && n == 1 && out[0] == 0);
+
+    CHECK(tarvex_text_parse_udh(udhl_past, sizeof udhl_past, ies, 4, &count, &len) == TARVEX_EUDH);
+    CHECK(count == 0 && len == 0);
+    CHECK(strcmp(tarvex_strerror, "tarvex_text_parse_udh: UDHL 5 runs past the 3 octets after it") == 0);
+    CHECK(tarvex_text_parse_udh(element_past, sizeof element_past, ies, 4, &count, &len) == TARVEX_EUDH);
+    CHECK(strcmp(tarvex_strerror, "tarvex_text_parse_udh: octet 1: element 0x00 of length 3 runs "
+                                  "past the header (2 octets left)") == 0);
+    CHECK(tarvex_text_parse_udh(half_element, sizeof half_element, ies, 4, &count, &len) == TARVEX_EUDH);
+    CHECK(tarvex_text_parse_udh(ud, 0, ies, 4, &count, &len) == TARVEX_EUDH);
+    CHECK(tarvex_text_parse_udh(NULL, 0, ies, 4, &count, NULL) == TARVEX_EARG);
+
+    /* An element above 255 octets, and two that together take above 255. */
+    two[0].iei = 0x70;
+    two[0].data = big;
+    two[0].len = 256;
+    CHECK(tarvex_text_build_udh(two, 1, out, sizeof out, &n) == TARVEX_EUDH);
+    CHECK(strcmp(tarvex_strerror, "tarvex_text_build_udh: element 0 (0x70) has 256 octets, above 255") == 0);
+    two[0].len = 200;
+    two[1].iei = 0x71;
+    two[1].data = big;
+    two[1].len = 60;
+    CHECK(tarvex_text_build_udh(two, 2, out, sizeof out, &n) == TARVEX_EUDH);
+    CHECK(strcmp(tarvex_strerror, "tarvex_text_build_udh: the elements take 264 octets, above 255") == 0);
+    two[1].data = NULL;
+    CHECK(tarvex_text_build_udh(two, 2, out, sizeof out, &n) == TARVEX_EARG);
+}
+
 int main(void)
 {
     struct tarvex_memory_functions mf = {count_malloc, count_realloc, count_free};
@@ -181,6 +261,7 @@ int main(void)
     conversions();
     split_and_join();
     receipts();
+    headers();
     CHECK(live_blocks == 0);
     return c_checks_end();
 }
