@@ -43,6 +43,7 @@ tarvex_reassembler_add_data_sm tarvex_reassembler_add_deliver_sm tarvex_reassemb
 tarvex_reassembler_free tarvex_reassembler_new tarvex_text_data_coding tarvex_text_decode
 tarvex_text_encode tarvex_text_fill_submit_sm tarvex_text_fits_gsm7 tarvex_text_from_gsm7
 tarvex_text_from_ucs2 tarvex_text_parts_count tarvex_text_parts_free tarvex_text_split
+tarvex_text_parse_udh tarvex_text_build_udh
 tarvex_text_to_gsm7 tarvex_text_to_ucs2"
 printf '%s\n' $expected_exports | LC_ALL=C sort >"$work/exports.want"
 # AddressSanitizer adds an __odr_asan.<name> marker beside each exported
