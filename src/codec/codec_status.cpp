@@ -10,22 +10,31 @@ thread_local int tarvex_errno;
 thread_local char tarvex_strerror[2048];
 thread_local char *ptrerror;
 
-// The same three under names that bind within the library (declared in
-// codec_status.h): the exported names may be interposed, so each of their
-// reads costs a call of __tls_get_addr; these hidden aliases are all
-// reached through one.
-#if TARVEX_OWN_ALIASES
+// The same three under names that bind within the library: the exported
+// names may be interposed, so each of their reads costs a call of
+// __tls_get_addr; these hidden aliases are all reached through one.
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 // (__thread: the storage needs no per-thread initializer, as above.)
-#define TARVEX_OWN(name) __attribute__((alias(name))) TARVEX_OWN_TLS
+#define TARVEX_OWN(name)                                                                      \
+    __attribute__((alias(name), visibility("hidden"), tls_model("local-dynamic")))
 extern "C" {
 extern __thread int own_errno TARVEX_OWN("tarvex_errno");
 extern __thread char own_strerror[2048] TARVEX_OWN("tarvex_strerror");
 extern __thread char *own_ptrerror TARVEX_OWN("ptrerror");
 }
 #undef TARVEX_OWN
+#else
+#define own_errno tarvex_errno
+#define own_strerror tarvex_strerror
+#define own_ptrerror ptrerror
 #endif
 
 namespace tarvex {
+
+Status c_api_status()
+{
+    return Status(own_errno, own_strerror, sizeof own_strerror, own_ptrerror);
+}
 
 void Status::reset_whole()
 {

@@ -76,35 +76,9 @@ struct StatusBuffer {
     Status status() { return Status(code, text, sizeof text, pos); }
 };
 
-} // namespace tarvex
-
-// The C API's error state under names that bind within the library, so
-// that every call reaches all three through one TLS lookup (defined as
-// aliases in codec_status.cpp).
-#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-#define TARVEX_OWN_ALIASES 1
-#define TARVEX_OWN_TLS __attribute__((visibility("hidden"), tls_model("local-dynamic")))
-extern "C" {
-extern __thread int own_errno TARVEX_OWN_TLS;
-extern __thread char own_strerror[2048] TARVEX_OWN_TLS;
-extern __thread char *own_ptrerror TARVEX_OWN_TLS;
-}
-#else
-#define TARVEX_OWN_ALIASES 0
-#define own_errno tarvex_errno
-#define own_strerror tarvex_strerror
-#define own_ptrerror ptrerror
-#endif
-
-namespace tarvex {
-
 // The Status of the C API: the calling thread's tarvex_errno,
-// tarvex_strerror and ptrerror. Inline, so that a call's status lives in
-// registers rather than in a returned struct read back at once.
-inline Status c_api_status()
-{
-    return Status(own_errno, own_strerror, sizeof own_strerror, own_ptrerror);
-}
+// tarvex_strerror and ptrerror.
+Status c_api_status();
 
 // Where a codec pass is: the call, the PDU, and the list node being visited,
 // so that an error names them all.
