@@ -2,7 +2,8 @@
 // API's rows (codec_bench.cpp):
 //  - BM_view_decode: tarvex::decode of the submit_sm of submit_sm_rt (its two
 //    TLVs) into a view, with the allocations it makes counted, against
-//    BM_hand_decode;
+//    BM_hand_decode, and against BM_hand_view_decode, a hand-written decoder
+//    of that PDU that copies nothing: the floor of a view decode;
 //  - BM_cpp_encode: tarvex::encode of that record<submit_sm_t>, against
 //    BM_hand_encode;
 //  - BM_view_decode_submit_multi/N and BM_view_decode_payload/N: the cost of
@@ -18,6 +19,7 @@
 #include <tarvex/tarvex.hpp>
 
 #include "alloc_count.h"
+#include "hand_codec.h"
 
 namespace {
 
@@ -80,6 +82,27 @@ void BM_view_decode(benchmark::State &state)
     decode_rounds(state, wire);
 }
 BENCHMARK(BM_view_decode);
+
+// The floor of a view decode: the same PDU decoded by a hand-written
+// decoder that copies nothing and checks what hand_decode checks.
+void BM_hand_view_decode(benchmark::State &state)
+{
+    std::vector<std::uint8_t> wire = wire_of(rt_submit_sm());
+    bench::HandSubmitSmView v{};
+    if (!bench::hand_view_decode(wire.data(), wire.size(), v) ||
+        v.destination_addr != "1121312309000" || v.tlv_count != 2) {
+        state.SkipWithError("the hand-written view decoder gives other fields");
+        return;
+    }
+    for (auto _ : state) {
+        bool ok = bench::hand_view_decode(wire.data(), wire.size(), v);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(v);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
+}
+BENCHMARK(BM_hand_view_decode);
 
 void BM_cpp_encode(benchmark::State &state)
 {

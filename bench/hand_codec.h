@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "tarvex_structs.h"
 
@@ -29,6 +30,24 @@ size_t hand_encode(const HandSubmitSm &m, uint8_t *buf, size_t size);
 // field past the end, a text without NUL within its width, sm_length above
 // 254, or a malformed TLV. Other TLVs are checked and skipped.
 bool hand_decode(const uint8_t *buf, size_t len, HandSubmitSm &m);
+
+// The same PDU decoded by hand without a copy: what a view of it must note,
+// each text found by a word-at-a-time NUL search where it stands. The
+// floor for a view decoder, as hand_decode is for a copying one.
+struct HandSubmitSmView {
+    uint32_t command_length, command_id, command_status, sequence_number;
+    std::string_view service_type, source_addr, destination_addr, schedule_delivery_time,
+        validity_period;
+    uint8_t source_addr_ton, source_addr_npi, dest_addr_ton, dest_addr_npi, esm_class,
+        protocol_id, priority_flag, registered_delivery, replace_if_present_flag, data_coding,
+        sm_default_msg_id, sm_length;
+    const uint8_t *short_message;
+    const uint8_t *tlvs; // the first TLV; tlv_count of them to the end
+    unsigned tlv_count;
+};
+
+// The checks of hand_decode; TLVs are checked and counted.
+bool hand_view_decode(const uint8_t *buf, size_t len, HandSubmitSmView &v);
 
 } // namespace bench
 
