@@ -288,7 +288,8 @@ template <class Dest> struct Decoder {
         return n;
     }
     // Decodes nodes into `list` while more(i) says that node i follows.
-    template <class List, class More> TARVEX_FIELD_CALL bool fill(const char *f, List &list, More more)
+    template <class List, class More>
+    TARVEX_FIELD_CALL bool fill(const char *f, List &list, More more)
     {
         for (int i = 0; more(i); ++i) {
             at.list = f;

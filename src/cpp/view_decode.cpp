@@ -30,7 +30,10 @@ struct ViewDest {
     using tlv_node = tlv_view;
     static constexpr size_t max_tlv_value = 0xFFFF;
 
-    template <class Slot, class T> TARVEX_FIELD_CALL void integer(Slot &s, T v) { s = static_cast<Slot>(v); }
+    template <class Slot, class T> TARVEX_FIELD_CALL void integer(Slot &s, T v)
+    {
+        s = static_cast<Slot>(v);
+    }
     TARVEX_FIELD_CALL size_t cstr(Reader &r, text_ref &s, size_t width)
     {
         const uint8_t *at = r.p;
@@ -134,14 +137,14 @@ template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
 // the view is neither cleared twice nor copied.
 template <class View>
 result<pdu_view> decode_typed(const char *call, const uint32_t *want,
-                              std::span<const std::uint8_t> pdu, const char *name)
+                              std::span<const std::uint8_t> pdu)
 {
     result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
     CallStatus cs;
     Status st = cs.status();
     Frame fr;
     fr.id = static_cast<uint32_t>(View::pdu_id);
-    fr.name = name;
+    fr.name = View::pdu_name.data(); // a literal's: NUL-terminated
     if (pdu.size() < header_size) [[unlikely]] {
         fault_short_header(st, call, pdu.size());
         res = cs.error();
@@ -183,7 +186,7 @@ result<pdu_view> decode_view(const char *call, const uint32_t *want,
     switch (named) {
 #define TVX_PDU(name, constant, id)                                                           \
     case id:                                                                                  \
-        return decode_typed<name##_view>(call, want, pdu, #name);
+        return decode_typed<name##_view>(call, want, pdu);
 #include "def_frame/pdus.def"
     default: // too short, or no PDU of SMPP v3.4: the frame check says which
         return frame_error(call, want, pdu);

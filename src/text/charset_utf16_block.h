@@ -57,7 +57,7 @@ inline void store_pairs(u64x2 pairs, unsigned fields, std::uint8_t *out, std::si
     constexpr unsigned mask = (1u << Bits) - 1;
     for (int h = 0; h < 2; ++h) {
         std::uint64_t two = pairs[h];
-        std::uint32_t a = static_cast<std::uint32_t>(two), b = static_cast<std::uint32_t>(two >> 32);
+        auto a = static_cast<std::uint32_t>(two), b = static_cast<std::uint32_t>(two >> 32);
         std::memcpy(out + w, &a, 4);
         w += Scale * ((fields >> (2 * h * Bits)) & mask);
         std::memcpy(out + w, &b, 4);

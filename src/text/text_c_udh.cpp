@@ -56,8 +56,8 @@ int tarvex_text_build_udh(const struct tarvex_udh_ie *ies, size_t count, uint8_t
     if (!octets)
         return report(st, octets.error());
     if (*octets > size)
-        return tarvex::fail_call(st, call, TARVEX_ENOSPC, "the header takes %zu octets, room for %zu",
-                                 *octets, size);
+        return tarvex::fail_call(st, call, TARVEX_ENOSPC,
+                                 "the header takes %zu octets, room for %zu", *octets, size);
     tarvex::text::detail::write_udh(out, *octets, count, at);
     *out_len = *octets;
     return 0;
