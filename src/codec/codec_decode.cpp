@@ -24,6 +24,7 @@ template <class Node> void clear_node(Node &n) { std::memset(&n, 0, sizeof n); }
 // The C records as destination: every field copied into its place.
 struct RecordDest {
     using tlv_node = tlv_t;
+    static constexpr bool keeps_tlv_octets = false;
     static constexpr size_t max_tlv_value = sizeof(tlv_t{}.value.octet);
 
     template <class Slot, class T> void integer(Slot &s, T v) { s = v; }

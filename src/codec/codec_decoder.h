@@ -6,6 +6,9 @@
  * field stands instead of copying it) decodes with the very same checks.
  *
  * A destination provides:
+ *   keeps_tlv_octets               whether it keeps every TLV value as its
+ *                                  octets (views), integers included: then
+ *                                  an integer's size only decides a warning
  *   max_tlv_value                  largest TLV value it takes (a policy: the
  *                                  records hold 1024 octets, the wire 65535)
  *   integer(slot, v)               stores a fetched integer
@@ -66,20 +69,28 @@ struct Frame {
 // The checks of check_frame after the command_id's: the one asked for
 // (unless `want` is null), and command_length equal to the octets given.
 // fr.id and fr.name are set: a decoder that dispatched on the command_id
-// knows both and starts here.
+// knows both and starts here. Quietly (see Decoder), a failure gives its
+// number and records nothing.
+template <bool Quiet = false>
 inline int check_frame_named(Status &st, const char *call, const uint32_t *want,
                              const uint8_t *buf, size_t len, Frame &fr)
 {
-    if (want && *want != fr.id) [[unlikely]]
+    if (want && *want != fr.id) [[unlikely]] {
+        if constexpr (Quiet)
+            return TARVEX_EMISMATCH;
         return fail_call(st, call, TARVEX_EMISMATCH,
                          "the PDU is a %s (0x%08X), not the %s (0x%08X) asked for", fr.name,
                          fr.id, pdu_name(*want) ? pdu_name(*want) : "unknown PDU", *want);
+    }
     uint32_t command_length = load32(buf);
-    if (command_length < header_size || command_length != len) [[unlikely]]
+    if (command_length < header_size || command_length != len) [[unlikely]] {
+        if constexpr (Quiet)
+            return TARVEX_ELENGTH;
         return fail_call(st, call, TARVEX_ELENGTH, "%s: command_length %u at octet 0 %s",
                          fr.name, command_length,
                          command_length < header_size ? "is below the 16-octet header"
                                                       : "differs from the octets given");
+    }
     fr.header_only = len == header_size && load32(buf + 8) != 0 && (fr.id & 0x80000000u);
     return 0;
 }
@@ -177,7 +188,13 @@ inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size(); }
 
 // The decoding pass. Its failure paths are free functions given copies of
 // what they report, so that the Decoder's address is never taken.
-template <class Dest> struct Decoder {
+//
+// A quiet pass (Quiet) makes the same checks and only learns whether the
+// PDU passes them: a failure records nothing and no warning is made, so
+// that a caller who drops warnings pays for no text on the way. It fails
+// exactly where the full pass fails; a caller that needs the error's text
+// runs the full pass then.
+template <class Dest, bool Quiet = false> struct Decoder {
     Reader in;
     Place at;
     Status &st;
@@ -188,6 +205,8 @@ template <class Dest> struct Decoder {
     // would keep its position in memory on the paths that succeed).
     TARVEX_FIELD_CALL bool truncated(const char *field, size_t n)
     {
+        if constexpr (Quiet)
+            return false;
         return fault_truncated(st, at, field, in.offset(), n, in.left());
     }
 
@@ -213,8 +232,11 @@ template <class Dest> struct Decoder {
     }
     template <class Slot> TARVEX_FIELD_CALL bool cstr(const char *f, Slot &s, size_t width)
     {
-        if (dest.cstr(in, s, width) == 0) [[unlikely]]
+        if (dest.cstr(in, s, width) == 0) [[unlikely]] {
+            if constexpr (Quiet)
+                return false;
             return fault_cstr(st, at, f, in.offset(), in.left(), width);
+        }
         return true;
     }
     // An octet string of `len` octets, `len` from the field `len_field` that
@@ -223,8 +245,11 @@ template <class Dest> struct Decoder {
     TARVEX_FIELD_CALL bool ostr(const char *f, Slot &s, size_t width, const char *len_field,
                                 unsigned len)
     {
-        if (len > width) [[unlikely]]
+        if (len > width) [[unlikely]] {
+            if constexpr (Quiet)
+                return false;
             return fault_octets_length(st, at, len_field, in.offset() - 1, len, width);
+        }
         if (!dest.octets(in, s, len)) [[unlikely]]
             return truncated(f, len);
         return true;
@@ -237,8 +262,13 @@ template <class Dest> struct Decoder {
     {
         unsigned len = dest.tlv_length(t);
         uint16_t tag = dest.tlv_tag(t);
-        if (len > Dest::max_tlv_value) [[unlikely]]
+        if (len > Dest::max_tlv_value) [[unlikely]] {
+            if constexpr (Quiet)
+                return false;
             return fault_tlv_length(st, at, in.offset() - 2, len, Dest::max_tlv_value);
+        }
+        if constexpr (Quiet && Dest::keeps_tlv_octets) // no warning to make
+            return dest.tlv_octets(in, t, len);
         int size = tlv_int_size(tag);
         if (size != 0) {
             switch (len) {
@@ -250,7 +280,7 @@ template <class Dest> struct Decoder {
         }
         if (!dest.tlv_octets(in, t, len)) [[unlikely]]
             return truncated(f, len);
-        if (size != 0) [[unlikely]]
+        if (size != 0 && !Quiet) [[unlikely]]
             warn_kept_as_octets(st, at, in.offset() - static_cast<long>(len) - 4, tag, len);
         return true;
     }
@@ -264,6 +294,8 @@ template <class Dest> struct Decoder {
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {
+        if constexpr (Quiet)
+            return false;
         return fault_dest_flag(st, at, f, in.offset() - 1, flag);
     }
 
@@ -275,13 +307,15 @@ template <class Dest> struct Decoder {
     {
         decltype(dest.append(list)) n = nullptr;
         if (nodes == max_list_nodes) [[unlikely]] {
-            fail(st, at, TARVEX_ECOUNT, "", in.offset(),
+            if constexpr (!Quiet)
+                fail(st, at, TARVEX_ECOUNT, "", in.offset(),
                  "more than %d list nodes in one PDU", max_list_nodes);
             return n;
         }
         n = dest.append(list);
         if (!n) [[unlikely]] {
-            fail(st, at, TARVEX_ENOMEM, "", in.offset(), "out of memory for a list node");
+            if constexpr (!Quiet)
+                fail(st, at, TARVEX_ENOMEM, "", in.offset(), "out of memory for a list node");
             return n;
         }
         ++nodes;
@@ -313,10 +347,13 @@ template <class Dest> struct Decoder {
     {
         auto list = dest.open_list(in, head);
         size_t min_size = min_entry_size(dest.node_type(list));
-        if (count > in.left() / min_size)
+        if (count > in.left() / min_size) {
+            if constexpr (Quiet)
+                return false;
             return fail(st, at, TARVEX_ECOUNT, count_field, in.offset() - 1,
                         "count %u asks for more entries than the %zu octets left hold",
                         count, in.left());
+        }
         return fill(f, list, [&](int i) { return static_cast<unsigned>(i) < count; });
     }
     template <class Head>
@@ -346,7 +383,7 @@ template <class Dest> struct Decoder {
             at.index = skipped;
             if (!visit(scratch, *this))
                 return false;
-            if (used + 8 < sizeof tags) {
+            if (!Quiet && used + 8 < sizeof tags) {
                 used += static_cast<size_t>(std::snprintf(tags + used, sizeof tags - used,
                                                           "%s0x%04X", shown ? " " : "",
                                                           dest.tlv_tag(scratch)));
@@ -354,7 +391,7 @@ template <class Dest> struct Decoder {
             }
         }
         at.list = nullptr;
-        if (skipped) {
+        if (skipped && !Quiet) {
             if (st.has_text())
                 st.append("\n");
             st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s "

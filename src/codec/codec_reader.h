@@ -43,10 +43,11 @@ struct Reader {
     const uint8_t *start;
     const uint8_t *p;
     const uint8_t *end;
-    // find_cstr's window: the offset of 64 octets of the PDU whose NULs
-    // `nuls` marks (one bit per octet); at first none, an offset that no
-    // octet of the PDU lies within 64 octets after.
-    size_t window = static_cast<size_t>(-128);
+    // find_cstr's window: the address of 64 octets of the PDU whose NULs
+    // `nuls` marks (one bit per octet), as a number, so that p's offset in
+    // it is one subtraction; at first none, an address that no octet of the
+    // PDU lies within 64 octets after.
+    uintptr_t window = reinterpret_cast<uintptr_t>(start) - 128;
     uint64_t nuls = 0;
 
     size_t left() const { return static_cast<size_t>(end - p); }
@@ -111,39 +112,50 @@ struct Reader {
     // would be a chain of loads, each waiting for the text before. In a PDU
     // of 64 octets or more the NULs of 64 octets are found at once and kept
     // (the window: it starts at the text, or ends with the PDU), so that each
-    // text within it costs a shift and a bit scan; it is read again only for
-    // a text that starts past it. Reads stay inside the PDU. Past the window,
-    // and in short PDUs, the search takes eight octets a step while eight
-    // remain within the span: in (w - 0x01...01) & ~w & 0x80...80 the lowest
-    // bit set marks the first zero octet of w (read little-endian); the
-    // octets past the last whole step are looked at one at a time, and
-    // nothing past the span is read.
+    // text within it costs a subtraction, a shift and a bit scan; it is read
+    // again only for a text that starts past it. As the window lies inside
+    // the PDU, a NUL found in it is one of the PDU's, and only the width is
+    // left to check. Past the window, and in short PDUs, word_cstr searches.
     [[gnu::always_inline]] size_t find_cstr(size_t width)
     {
-        const size_t span = width < left() ? width : left();
-        size_t i = 0;
 #if defined(__SSE2__)
-        const size_t size = static_cast<size_t>(end - start);
-        if (size >= 64 && span != 0) [[likely]] { // span 0: at the end
+        size_t shift = reinterpret_cast<uintptr_t>(p) - window;
+        if (shift >= 64) [[unlikely]] { // no window holds p yet
+            const size_t size = static_cast<size_t>(end - start);
+            if (size < 64 || p == end) // at the end, no window holds p
+                return word_cstr(width, 0);
             size_t at = static_cast<size_t>(p - start);
-            if (at - window >= 64) {
-                window = at < size - 64 ? at : size - 64;
-                nuls = nul_bitmap(start + window);
-            }
-            size_t shift = at - window;
-            uint64_t m = nuls >> shift;
-            if (m) {
-                size_t k = static_cast<size_t>(std::countr_zero(m));
-                if (k >= span)
-                    return 0;
-                p += k + 1;
-                return k + 1;
-            }
-            i = 64 - shift; // octets without a NUL, to the window's end
-            if (i >= span)
-                return 0;
+            size_t from = at < size - 64 ? at : size - 64;
+            window = reinterpret_cast<uintptr_t>(start + from);
+            nuls = nul_bitmap(start + from);
+            shift = at - from; // below 64, as p is before the end
         }
+        uint64_t m = nuls >> shift;
+        if (m) [[likely]] {
+            // the octets to the NUL, and the NUL (through unsigned, which
+            // widens without a sign extension on the way to the next text)
+            size_t n = static_cast<unsigned>(std::countr_zero(m)) + 1u;
+            if (n > width)
+                return 0;
+            p += n;
+            return n;
+        }
+        // No NUL from p to the window's end: the search goes on after it.
+        return 64 - shift >= width ? 0 : word_cstr(width, 64 - shift);
+#else
+        return word_cstr(width, 0);
 #endif
+    }
+
+    // find_cstr's search from octet i after p, none of those before being a
+    // NUL: eight octets a step while eight remain within the span (the
+    // width, or the octets left): in (w - 0x01...01) & ~w & 0x80...80 the
+    // lowest bit set marks the first zero octet of w (read little-endian);
+    // the octets past the last whole step are looked at one at a time, and
+    // nothing past the span is read.
+    [[gnu::always_inline]] size_t word_cstr(size_t width, size_t i)
+    {
+        const size_t span = width < left() ? width : left();
         constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
         for (; i + 8 <= span; i += 8) {
             uint64_t w;

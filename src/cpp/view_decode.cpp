@@ -28,6 +28,7 @@ inline const udad_t *record_node(const udad_view *) { return nullptr; }
 
 struct ViewDest {
     using tlv_node = tlv_view;
+    static constexpr bool keeps_tlv_octets = true;
     static constexpr size_t max_tlv_value = 0xFFFF;
 
     template <class Slot, class T> TARVEX_FIELD_CALL void integer(Slot &s, T v)
@@ -84,7 +85,9 @@ struct ViewDest {
 // The decoder, and the step that only views have: the optional parameters
 // after the body of a PDU whose record has no list for them, kept like any
 // others (tarvex_unpack checks them the same way, and skips them).
-struct ViewDecoder : Decoder<ViewDest> {
+template <bool Quiet = false> struct ViewDecoder : Decoder<ViewDest, Quiet> {
+    using Decoder<ViewDest, Quiet>::in;
+    using Decoder<ViewDest, Quiet>::tlvs;
     TARVEX_FIELD_CALL bool unlisted_tlvs(list_ref<tlv_view> &l)
     {
         if (in.left() == 0) [[likely]] {
@@ -122,7 +125,8 @@ struct Clearer {
 
 // Decodes the body of the view that `d` starts at: every member of the view
 // is written, as the view leaves them to the decoder.
-template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
+template <class View, class D>
+TARVEX_FIELD_CALL bool decode_body(D &d, View &v, const Frame &fr)
 {
     if (fr.header_only) {
         Clearer c;
@@ -132,36 +136,60 @@ template <class View> bool decode_body(ViewDecoder &d, View &v, const Frame &fr)
     return view_access::visit(v, d);
 }
 
-// Decodes a PDU whose octets 4 to 7 name the type of View. The view is made
-// once, where the caller receives it: one result, returned as it is, so that
-// the view is neither cleared twice nor copied.
-template <class View>
-result<pdu_view> decode_typed(const char *call, const uint32_t *want,
-                              std::span<const std::uint8_t> pdu)
+// Decodes a PDU whose octets 4 to 7 name the type of View into the view
+// of `res`, which is of that type, recording a failure into `st`.
+template <class View, bool Quiet>
+TARVEX_FIELD_CALL bool decode_into(result<pdu_view> &res, Status &st, const char *call,
+                                   const uint32_t *want, std::span<const std::uint8_t> pdu)
 {
-    result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
-    CallStatus cs;
-    Status st = cs.status();
     Frame fr;
     fr.id = static_cast<uint32_t>(View::pdu_id);
     fr.name = View::pdu_name.data(); // a literal's: NUL-terminated
     if (pdu.size() < header_size) [[unlikely]] {
-        fault_short_header(st, call, pdu.size());
-        res = cs.error();
-        return res;
+        if constexpr (!Quiet)
+            fault_short_header(st, call, pdu.size());
+        return false;
     }
-    if (check_frame_named(st, call, want, pdu.data(), pdu.size(), fr) != 0) [[unlikely]] {
-        res = cs.error();
-        return res;
-    }
+    if (check_frame_named<Quiet>(st, call, want, pdu.data(), pdu.size(), fr) != 0) [[unlikely]]
+        return false;
     pdu_view &out = *res;
     view_access::bytes_of(out) = {pdu.data(), pdu.size()};
     View &v = *std::get_if<View>(&view_access::body_of(out));
     view_access::bytes_of(v) = {pdu.data(), pdu.size()};
     const uint8_t *p = pdu.data();
-    ViewDecoder d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
-    if (!decode_body(d, v, fr)) [[unlikely]]
-        res = cs.error();
+    ViewDecoder<Quiet> d{{{p, p, p + pdu.size()}, {call, fr.name}, st, {}}};
+    return decode_body(d, v, fr);
+}
+
+// A PDU that the quiet pass refused, decoded again by the full pass for the
+// text of its error.
+template <class View>
+[[gnu::cold, gnu::noinline]] void decode_refused(result<pdu_view> &res, const char *call,
+                                                const uint32_t *want,
+                                                std::span<const std::uint8_t> pdu)
+{
+    CallStatus cs;
+    Status st = cs.status();
+    decode_into<View, false>(res, st, call, want, pdu);
+    res = cs.error();
+}
+
+// Decodes a PDU whose octets 4 to 7 name the type of View. A view keeps no
+// warning, so the pass that decodes it is quiet: the full pass, which writes
+// the error's text, runs only for a PDU that fails. The view is made once,
+// where the caller receives it: one result, returned as it is, so that the
+// view is neither cleared twice nor copied.
+template <class View>
+[[gnu::noinline]] result<pdu_view> decode_typed(const char *call, const uint32_t *want,
+                              std::span<const std::uint8_t> pdu)
+{
+    result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
+    int code = TARVEX_OK;
+    char text[1];
+    char *pos = text;
+    Status st(code, text, sizeof text, pos); // never written: the pass is quiet
+    if (!decode_into<View, true>(res, st, call, want, pdu)) [[unlikely]]
+        decode_refused<View>(res, call, want, pdu);
     return res;
 }
 
@@ -179,8 +207,8 @@ result<pdu_view> decode_typed(const char *call, const uint32_t *want,
 
 // The one dispatch on the command_id: each PDU type to its own decode, in
 // which the frame check and every field are straight-line code.
-result<pdu_view> decode_view(const char *call, const uint32_t *want,
-                             std::span<const std::uint8_t> pdu)
+TARVEX_FIELD_CALL result<pdu_view> decode_view(const char *call, const uint32_t *want,
+                                               std::span<const std::uint8_t> pdu)
 {
     uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
     switch (named) {
@@ -197,7 +225,7 @@ template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entr
 {
     CallStatus cs;
     Status st = cs.status();
-    ViewDecoder d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
+    ViewDecoder<> d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
     out = Entry{};
     if (!visit(out, d))
         return false;
