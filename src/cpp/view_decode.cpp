@@ -184,10 +184,8 @@ template <class View>
                               std::span<const std::uint8_t> pdu)
 {
     result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
-    int code = TARVEX_OK;
-    char text[1];
-    char *pos = text;
-    Status st(code, text, sizeof text, pos); // never written: the pass is quiet
+    QuietStatus qs;
+    Status st = qs.status();
     if (!decode_into<View, true>(res, st, call, want, pdu)) [[unlikely]]
         decode_refused<View>(res, call, want, pdu);
     return res;
@@ -221,11 +219,13 @@ TARVEX_FIELD_CALL result<pdu_view> decode_view(const char *call, const uint32_t 
     }
 }
 
+// An entry of a list that decode checked: read quietly, as no failure is
+// reported (iteration stops).
 template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)
 {
-    CallStatus cs;
-    Status st = cs.status();
-    ViewDecoder<> d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
+    QuietStatus qs;
+    Status st = qs.status();
+    ViewDecoder<true> d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
     out = Entry{};
     if (!visit(out, d))
         return false;
