@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "codec_faults.h"
 #include "codec_names.h"
@@ -71,14 +72,15 @@ struct Frame {
 // fr.id and fr.name are set: a decoder that dispatched on the command_id
 // knows both and starts here. Quietly (see Decoder), a failure gives its
 // number and records nothing.
-template <bool Quiet = false>
-inline int check_frame_named(Status &st, const char *call, const uint32_t *want,
+template <bool Quiet = false, class St>
+inline int check_frame_named(St &st, const char *call, const uint32_t *want,
                              const uint8_t *buf, size_t len, Frame &fr)
 {
     if (want && *want != fr.id) [[unlikely]] {
         if constexpr (Quiet)
             return TARVEX_EMISMATCH;
-        return fail_call(st, call, TARVEX_EMISMATCH,
+        else
+            return fail_call(st, call, TARVEX_EMISMATCH,
                          "the PDU is a %s (0x%08X), not the %s (0x%08X) asked for", fr.name,
                          fr.id, pdu_name(*want) ? pdu_name(*want) : "unknown PDU", *want);
     }
@@ -86,7 +88,8 @@ inline int check_frame_named(Status &st, const char *call, const uint32_t *want,
     if (command_length < header_size || command_length != len) [[unlikely]] {
         if constexpr (Quiet)
             return TARVEX_ELENGTH;
-        return fail_call(st, call, TARVEX_ELENGTH, "%s: command_length %u at octet 0 %s",
+        else
+            return fail_call(st, call, TARVEX_ELENGTH, "%s: command_length %u at octet 0 %s",
                          fr.name, command_length,
                          command_length < header_size ? "is below the 16-octet header"
                                                       : "differs from the octets given");
@@ -121,18 +124,34 @@ inline int check_frame(Status &st, const char *call, const uint32_t *want, const
 // ---- Smallest wire sizes of the counted list entries ----
 
 // Smallest wire size of a list entry, from its field list: integers at their
-// width, every text empty (its NUL alone).
+// width, every text empty (its NUL alone), a value or a destination's
+// member not there. Of a record node or a view's, at compile time.
 struct MinSize {
     size_t n = 0;
-    bool u8(const char *, uint8_t, Kind) { return (n += 1); }
-    bool u16(const char *, uint16_t, Kind) { return (n += 2); }
-    bool u32(const char *, uint32_t, Kind) { return (n += 4); }
-    bool cstr(const char *, const uint8_t *, size_t) { return (n += 1); }
-    bool tlv_value(const char *, const tlv_t &) { return true; }
-    bool bad_dest_flag(const char *, uint8_t) { return true; }
+    template <class S> constexpr bool u8(const char *, const S &, Kind) { return (n += 1); }
+    template <class S> constexpr bool u16(const char *, const S &, Kind) { return (n += 2); }
+    template <class S> constexpr bool u32(const char *, const S &, Kind) { return (n += 4); }
+    template <class S> constexpr bool cstr(const char *, const S &, size_t) { return (n += 1); }
+    template <class S>
+    constexpr bool ostr(const char *, const S &, size_t, const char *, unsigned)
+    {
+        return true;
+    }
+    template <class N> constexpr bool tlv_value(const char *, const N &) { return true; }
+    template <class L> constexpr bool tlvs(const char *, const L &) { return true; }
+    template <class L> constexpr bool dads(const char *, const L &, const char *, unsigned)
+    {
+        return true;
+    }
+    template <class L> constexpr bool udads(const char *, const L &, const char *, unsigned)
+    {
+        return true;
+    }
+    template <class L> constexpr bool unlisted_tlvs(const L &) { return true; }
+    constexpr bool bad_dest_flag(const char *, uint8_t) { return true; }
 };
 
-template <class Node> size_t min_wire_size(Node node)
+template <class Node> constexpr size_t min_wire_size(Node node)
 {
     MinSize m;
     visit(node, m);
@@ -140,24 +159,16 @@ template <class Node> size_t min_wire_size(Node node)
 }
 
 // A destination is the smaller of an SME address and a distribution list.
-inline size_t min_dad_wire_size()
-{
-    static const size_t n = [] {
-        dad_t sme{}, list{};
-        sme.dest_flag = 1;
-        list.dest_flag = 2;
-        size_t a = min_wire_size(sme), b = min_wire_size(list);
-        return a < b ? a : b;
-    }();
-    return n;
-}
-inline size_t min_udad_wire_size()
-{
-    static const size_t n = min_wire_size(udad_t{});
-    return n;
-}
-inline size_t min_entry_size(const dad_t *) { return min_dad_wire_size(); }
-inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size(); }
+constexpr size_t min_dad_wire_size = [] {
+    dad_t sme{}, list{};
+    sme.dest_flag = 1;
+    list.dest_flag = 2;
+    size_t a = min_wire_size(sme), b = min_wire_size(list);
+    return a < b ? a : b;
+}();
+constexpr size_t min_udad_wire_size = min_wire_size(udad_t{});
+inline size_t min_entry_size(const dad_t *) { return min_dad_wire_size; }
+inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size; }
 
 // ---- The field checks ----
 
@@ -194,12 +205,42 @@ inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size(); }
 // that a caller who drops warnings pays for no text on the way. It fails
 // exactly where the full pass fails; a caller that needs the error's text
 // runs the full pass then.
+// A quiet pass has no status to record into.
+struct NoStatus {};
+
 template <class Dest, bool Quiet = false> struct Decoder {
     Reader in;
     Place at;
-    Status &st;
+    std::conditional_t<Quiet, NoStatus, Status &> st;
     Dest dest;
     int nodes = 0; // list nodes created so far
+    // A quiet pass checks the octets of a record's fixed fields at once:
+    // `rest` is the smallest wire size of the record's fields still to come
+    // (min_wire_size), `sure` the octets that a check has shown to be there.
+    // Once the pass is inlined both are known at compile time at each field,
+    // so that a run of integers costs one check. Fewer octets left than the
+    // rest needs fail the full pass too: every field takes its smallest size.
+    size_t rest = 0;
+    size_t sure = 0;
+
+    // Starts the fields of a record of the type of `r` (a quiet pass only).
+    template <class R> TARVEX_FIELD_CALL void enter(const R &)
+    {
+        if constexpr (Quiet) {
+            constexpr size_t need = min_wire_size(R{});
+            rest = need;
+            sure = 0;
+        }
+    }
+    // A field of a length only the octets tell was taken: nothing is sure
+    // past it; it took at least `least` octets.
+    TARVEX_FIELD_CALL void took_variable(size_t least)
+    {
+        if constexpr (Quiet) {
+            sure = 0;
+            rest = rest > least ? rest - least : 0;
+        }
+    }
 
     // Inlined, so that no failure path takes the decoder's address (which
     // would keep its position in memory on the paths that succeed).
@@ -207,14 +248,27 @@ template <class Dest, bool Quiet = false> struct Decoder {
     {
         if constexpr (Quiet)
             return false;
-        return fault_truncated(st, at, field, in.offset(), n, in.left());
+        else
+            return fault_truncated(st, at, field, in.offset(), n, in.left());
     }
 
     template <class T, class Slot> TARVEX_FIELD_CALL bool integer(const char *f, Slot &s)
     {
         T v;
-        if (!in.get_be(v)) [[unlikely]]
-            return truncated(f, sizeof v);
+        if constexpr (Quiet) {
+            if (sure < sizeof v) { // the first of a run: the rest is checked
+                size_t need = rest > sizeof v ? rest : sizeof v;
+                if (need > in.left()) [[unlikely]]
+                    return false;
+                sure = need;
+            }
+            in.take_be(v);
+            sure -= sizeof v;
+            rest = rest > sizeof v ? rest - sizeof v : 0;
+        } else {
+            if (!in.get_be(v)) [[unlikely]]
+                return truncated(f, sizeof v);
+        }
         dest.integer(s, v);
         return true;
     }
@@ -235,8 +289,10 @@ template <class Dest, bool Quiet = false> struct Decoder {
         if (dest.cstr(in, s, width) == 0) [[unlikely]] {
             if constexpr (Quiet)
                 return false;
-            return fault_cstr(st, at, f, in.offset(), in.left(), width);
+            else
+                return fault_cstr(st, at, f, in.offset(), in.left(), width);
         }
+        took_variable(1);
         return true;
     }
     // An octet string of `len` octets, `len` from the field `len_field` that
@@ -248,10 +304,12 @@ template <class Dest, bool Quiet = false> struct Decoder {
         if (len > width) [[unlikely]] {
             if constexpr (Quiet)
                 return false;
-            return fault_octets_length(st, at, len_field, in.offset() - 1, len, width);
+            else
+                return fault_octets_length(st, at, len_field, in.offset() - 1, len, width);
         }
         if (!dest.octets(in, s, len)) [[unlikely]]
             return truncated(f, len);
+        took_variable(0);
         return true;
     }
     // The value of a TLV whose tag and length were just fetched. A standard
@@ -260,12 +318,14 @@ template <class Dest, bool Quiet = false> struct Decoder {
     // in real receipts), which the status text names as a warning.
     template <class Node> TARVEX_FIELD_CALL bool tlv_value(const char *f, Node &t)
     {
+        took_variable(0);
         unsigned len = dest.tlv_length(t);
         uint16_t tag = dest.tlv_tag(t);
         if (len > Dest::max_tlv_value) [[unlikely]] {
             if constexpr (Quiet)
                 return false;
-            return fault_tlv_length(st, at, in.offset() - 2, len, Dest::max_tlv_value);
+            else
+                return fault_tlv_length(st, at, in.offset() - 2, len, Dest::max_tlv_value);
         }
         if constexpr (Quiet && Dest::keeps_tlv_octets) // no warning to make
             return dest.tlv_octets(in, t, len);
@@ -280,8 +340,9 @@ template <class Dest, bool Quiet = false> struct Decoder {
         }
         if (!dest.tlv_octets(in, t, len)) [[unlikely]]
             return truncated(f, len);
-        if (size != 0 && !Quiet) [[unlikely]]
-            warn_kept_as_octets(st, at, in.offset() - static_cast<long>(len) - 4, tag, len);
+        if constexpr (!Quiet)
+            if (size != 0) [[unlikely]]
+                warn_kept_as_octets(st, at, in.offset() - static_cast<long>(len) - 4, tag, len);
         return true;
     }
     template <class T, class Node> TARVEX_FIELD_CALL bool tlv_integer(const char *f, Node &t)
@@ -296,7 +357,8 @@ template <class Dest, bool Quiet = false> struct Decoder {
     {
         if constexpr (Quiet)
             return false;
-        return fault_dest_flag(st, at, f, in.offset() - 1, flag);
+        else
+            return fault_dest_flag(st, at, f, in.offset() - 1, flag);
     }
 
     // ---- Lists ----
@@ -329,8 +391,14 @@ template <class Dest, bool Quiet = false> struct Decoder {
             at.list = f;
             at.index = i;
             auto *n = new_node(list);
-            if (!n || !visit(*n, *this))
+            if (!n)
                 return false;
+            size_t outer = rest;
+            enter(*n);
+            if (!visit(*n, *this))
+                return false;
+            rest = outer;
+            took_variable(0);
         }
         at.list = nullptr;
         return true;
@@ -339,6 +407,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
     template <class Head> TARVEX_FIELD_CALL bool tlvs(const char *f, Head &head)
     {
         auto list = dest.open_list(in, head);
+        took_variable(0);
         return fill(f, list, [&](int) { return in.left() > 0; });
     }
     // `count` entries, the count from the field `count_field` right before.
@@ -346,11 +415,13 @@ template <class Dest, bool Quiet = false> struct Decoder {
     bool counted(const char *f, Head &head, const char *count_field, unsigned count)
     {
         auto list = dest.open_list(in, head);
+        took_variable(0);
         size_t min_size = min_entry_size(dest.node_type(list));
         if (count > in.left() / min_size) {
             if constexpr (Quiet)
                 return false;
-            return fail(st, at, TARVEX_ECOUNT, count_field, in.offset() - 1,
+            else
+                return fail(st, at, TARVEX_ECOUNT, count_field, in.offset() - 1,
                         "count %u asks for more entries than the %zu octets left hold",
                         count, in.left());
         }
@@ -383,23 +454,29 @@ template <class Dest, bool Quiet = false> struct Decoder {
             at.index = skipped;
             if (!visit(scratch, *this))
                 return false;
-            if (!Quiet && used + 8 < sizeof tags) {
-                used += static_cast<size_t>(std::snprintf(tags + used, sizeof tags - used,
-                                                          "%s0x%04X", shown ? " " : "",
-                                                          dest.tlv_tag(scratch)));
-                ++shown;
-            }
+            if constexpr (!Quiet)
+                if (used + 8 < sizeof tags) {
+                    used += static_cast<size_t>(std::snprintf(
+                        tags + used, sizeof tags - used, "%s0x%04X", shown ? " " : "",
+                        dest.tlv_tag(scratch)));
+                    ++shown;
+                }
         }
         at.list = nullptr;
-        if (skipped && !Quiet) {
-            if (st.has_text())
-                st.append("\n");
-            st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s "
-                      "(tarvex_unpack_tlvs decodes them)",
-                      at.call, at.pdu, skipped, skipped == 1 ? "" : "s", tags,
-                      shown < skipped ? " ..." : "");
-        }
+        if constexpr (!Quiet)
+            if (skipped)
+                note_skipped(skipped, shown, tags);
         return true;
+    }
+    // The warning of skip_tlvs, from the first `shown` of the `skipped` tags.
+    void note_skipped(int skipped, int shown, const char *tags)
+    {
+        if (st.has_text())
+            st.append("\n");
+        st.append("%s: %s has no optional parameter list: skipped %d TLV%s: %s%s "
+                  "(tarvex_unpack_tlvs decodes them)",
+                  at.call, at.pdu, skipped, skipped == 1 ? "" : "s", tags,
+                  shown < skipped ? " ..." : "");
     }
 };
 

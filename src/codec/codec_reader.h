@@ -80,6 +80,18 @@ struct Reader {
     [[gnu::always_inline]] bool get_be(uint8_t &v) { return get8(v); }
     [[gnu::always_inline]] bool get_be(uint16_t &v) { return get16(v); }
     [[gnu::always_inline]] bool get_be(uint32_t &v) { return get32(v); }
+    // The same, where the caller has checked that the octets are there.
+    [[gnu::always_inline]] void take_be(uint8_t &v) { v = *p++; }
+    [[gnu::always_inline]] void take_be(uint16_t &v)
+    {
+        v = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        p += 2;
+    }
+    [[gnu::always_inline]] void take_be(uint32_t &v)
+    {
+        v = load32(p);
+        p += 4;
+    }
     // Copies `n` octets to `dst`.
     [[gnu::always_inline]] bool get(void *dst, size_t n)
     {

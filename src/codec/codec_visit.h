@@ -62,9 +62,9 @@ inline uint32_t record_command_status(const void *rec)
 
 // The value union of a submit_multi destination; defined below, after the
 // visit of the SME address that it calls.
-template <class V> bool visit_dad_value(dad_t &r, V &v);
+template <class V> constexpr bool visit_dad_value(dad_t &r, V &v);
 
-template <class V> TARVEX_VISIT inline bool visit(header_t &r, V &v)
+template <class V> TARVEX_VISIT constexpr bool visit(header_t &r, V &v)
 {
     return true
 #include "codec_visit_fields.inc"
@@ -76,14 +76,14 @@ template <class V> TARVEX_VISIT inline bool visit(header_t &r, V &v)
 
 #include "codec_visit_fields.inc"
 #define TVX_NODE(name)                                                            \
-    template <class V> TARVEX_VISIT inline bool visit(name##_t &r, V &v) { return true
+    template <class V> TARVEX_VISIT constexpr bool visit(name##_t &r, V &v) { return true
 #define TVX_NODE_END(name)                                                        \
     ;                                                                         \
     }
 #include "def_frame/nodes.def"
 
 // dest_flag says which member of the value a destination holds.
-template <class V> TARVEX_VISIT inline bool visit_dad_value(dad_t &r, V &v)
+template <class V> TARVEX_VISIT constexpr bool visit_dad_value(dad_t &r, V &v)
 {
     switch (r.dest_flag) {
     case 1:
@@ -97,7 +97,7 @@ template <class V> TARVEX_VISIT inline bool visit_dad_value(dad_t &r, V &v)
 
 #include "codec_visit_fields.inc"
 #define TVX_PDU(name, constant, id)                                               \
-    template <class V> TARVEX_VISIT inline bool visit(name##_t &r, V &v) { return true
+    template <class V> TARVEX_VISIT constexpr bool visit(name##_t &r, V &v) { return true
 #define TVX_PDU_END(name)                                                         \
     ;                                                                         \
     }

@@ -24,20 +24,6 @@ struct CallStatus {
     tarvex::error error() const { return tarvex::error(code, text); }
 };
 
-// The status of a quiet decoding pass, which never writes it (see Decoder):
-// no room for a text.
-struct QuietStatus {
-    int code = TARVEX_OK;
-    char text[1] = {};
-    char *pos = text;
-
-    QuietStatus() = default;
-    QuietStatus(const QuietStatus &) = delete;
-    QuietStatus &operator=(const QuietStatus &) = delete;
-
-    Status status() { return Status(code, text, sizeof text, pos); }
-};
-
 } // namespace tarvex
 
 #endif

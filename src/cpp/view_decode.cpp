@@ -131,15 +131,17 @@ TARVEX_FIELD_CALL bool decode_body(D &d, View &v, const Frame &fr)
     if (fr.header_only) {
         Clearer c;
         view_access::visit(v, c);
+        d.enter(header_t{});
         return view_access::visit_header(v, d);
     }
+    d.enter(typename View::record_type{});
     return view_access::visit(v, d);
 }
 
 // Decodes a PDU whose octets 4 to 7 name the type of View into the view
 // of `res`, which is of that type, recording a failure into `st`.
-template <class View, bool Quiet>
-TARVEX_FIELD_CALL bool decode_into(result<pdu_view> &res, Status &st, const char *call,
+template <class View, bool Quiet, class St>
+TARVEX_FIELD_CALL bool decode_into(result<pdu_view> &res, St &st, const char *call,
                                    const uint32_t *want, std::span<const std::uint8_t> pdu)
 {
     Frame fr;
@@ -184,9 +186,8 @@ template <class View>
                               std::span<const std::uint8_t> pdu)
 {
     result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
-    QuietStatus qs;
-    Status st = qs.status();
-    if (!decode_into<View, true>(res, st, call, want, pdu)) [[unlikely]]
+    NoStatus quiet;
+    if (!decode_into<View, true>(res, quiet, call, want, pdu)) [[unlikely]]
         decode_refused<View>(res, call, want, pdu);
     return res;
 }
@@ -223,10 +224,9 @@ TARVEX_FIELD_CALL result<pdu_view> decode_view(const char *call, const uint32_t 
 // reported (iteration stops).
 template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)
 {
-    QuietStatus qs;
-    Status st = qs.status();
-    ViewDecoder<true> d{{{p, p, end}, {"tarvex::entry_range", ""}, st, {}}};
+    ViewDecoder<true> d{{{p, p, end}, {"tarvex::entry_range", ""}, {}, {}}};
     out = Entry{};
+    d.enter(out);
     if (!visit(out, d))
         return false;
     p = d.in.p;

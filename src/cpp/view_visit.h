@@ -27,13 +27,13 @@ template <class View> inline constexpr bool lists_tlvs = false;
 struct view_access {
 #include "view_visit_fields.inc"
 #define TVX_NODE(name)                                                                        \
-    template <class V> TARVEX_VISIT static bool visit(name##_view &r, V &v) { return true
+    template <class V> TARVEX_VISIT static constexpr bool visit(name##_view &r, V &v) { return true
 #define TVX_NODE_END(name)                                                                    \
     ;                                                                                         \
     }
 #include "def_frame/nodes.def"
 
-    template <class V> TARVEX_VISIT static bool visit_dad_value(dad_view &r, V &v)
+    template <class V> TARVEX_VISIT static constexpr bool visit_dad_value(dad_view &r, V &v)
     {
         switch (r.dest_flag_) {
         case 1:
@@ -47,14 +47,14 @@ struct view_access {
 
 #include "view_visit_fields.inc"
 #define TVX_PDU(name, constant, id)                                                           \
-    template <class V> TARVEX_VISIT static bool visit(name##_view &r, V &v) { return true
+    template <class V> TARVEX_VISIT static constexpr bool visit(name##_view &r, V &v) { return true
 #define TVX_PDU_END(name)                                                                     \
     &&(lists_tlvs<name##_view> || v.unlisted_tlvs(tlvs_of(r)));                               \
     }
 #include "def_frame/pdus.def"
 
     // The header's four fields alone, of any PDU view.
-    template <class View, class V> TARVEX_VISIT static bool visit_header(View &r, V &v)
+    template <class View, class V> TARVEX_VISIT static constexpr bool visit_header(View &r, V &v)
     {
         return true
 #include "view_visit_fields.inc"
@@ -125,13 +125,13 @@ template <class F> bool with_body(const pdu_view &p, F &&f)
 // The passes as free functions beside those of the records, where the
 // codec's templates look for them.
 #define TVX_NODE(name)                                                                        \
-    template <class V> TARVEX_VISIT inline bool visit(name##_view &r, V &v)                   \
+    template <class V> TARVEX_VISIT constexpr bool visit(name##_view &r, V &v)                   \
     {                                                                                         \
         return detail::view_access::visit(r, v);                                              \
     }
 #include "def_frame/nodes.def"
 #define TVX_PDU(name, constant, id)                                                           \
-    template <class V> TARVEX_VISIT inline bool visit(name##_view &r, V &v)                   \
+    template <class V> TARVEX_VISIT constexpr bool visit(name##_view &r, V &v)                   \
     {                                                                                         \
         return detail::view_access::visit(r, v);                                              \
     }
