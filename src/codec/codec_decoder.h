@@ -393,12 +393,16 @@ template <class Dest, bool Quiet = false> struct Decoder {
             auto *n = new_node(list);
             if (!n)
                 return false;
-            size_t outer = rest;
-            enter(*n);
-            if (!visit(*n, *this))
+            if constexpr (Quiet) {
+                size_t outer = rest;
+                enter(*n);
+                if (!visit(*n, *this))
+                    return false;
+                rest = outer;
+                took_variable(0);
+            } else if (!visit(*n, *this)) {
                 return false;
-            rest = outer;
-            took_variable(0);
+            }
         }
         at.list = nullptr;
         return true;
