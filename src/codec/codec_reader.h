@@ -119,8 +119,9 @@ struct Reader {
         p += n;
         return n;
     }
-    // The same without a copy: the octets of the string and its NUL.
-    // The texts of a body follow each other, and the search for each NUL
+    // The same without a copy: the length of the string (its NUL not
+    // counted), p past its NUL; no_nul, and p where it was, when no NUL
+    // stands there. The texts of a body follow each other, and the search for each NUL
     // would be a chain of loads, each waiting for the text before. In a PDU
     // of 64 octets or more the NULs of 64 octets are found at once and kept
     // (the window: it starts at the text, or ends with the PDU), so that each
@@ -144,16 +145,16 @@ struct Reader {
         }
         uint64_t m = nuls >> shift;
         if (m) [[likely]] {
-            // the octets to the NUL, and the NUL (through unsigned, which
-            // widens without a sign extension on the way to the next text)
-            size_t n = static_cast<unsigned>(std::countr_zero(m)) + 1u;
-            if (n > width)
-                return 0;
-            p += n;
-            return n;
+            // the octets before the NUL (through unsigned, which widens
+            // without a sign extension on the way to the next text)
+            size_t k = static_cast<unsigned>(std::countr_zero(m));
+            if (k >= width)
+                return no_nul;
+            p += k + 1;
+            return k;
         }
         // No NUL from p to the window's end: the search goes on after it.
-        return 64 - shift >= width ? 0 : word_cstr(width, 64 - shift);
+        return 64 - shift >= width ? no_nul : word_cstr(width, 64 - shift);
 #else
         return word_cstr(width, 0);
 #endif
@@ -179,16 +180,17 @@ struct Reader {
                     while (p[i] != 0)
                         ++i;
                 p += i + 1;
-                return i + 1;
+                return i;
             }
         }
         for (; i < span; ++i)
             if (p[i] == 0) {
                 p += i + 1;
-                return i + 1;
+                return i;
             }
-        return 0;
+        return no_nul;
     }
+    static constexpr size_t no_nul = static_cast<size_t>(-1);
 };
 
 } // namespace tarvex

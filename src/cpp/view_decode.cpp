@@ -38,9 +38,9 @@ struct ViewDest {
     TARVEX_FIELD_CALL size_t cstr(Reader &r, text_ref &s, size_t width)
     {
         const uint8_t *at = r.p;
-        size_t n = r.find_cstr(width);
-        s = {reinterpret_cast<const char *>(at), n ? n - 1 : 0};
-        return n;
+        size_t len = r.find_cstr(width);
+        s = {reinterpret_cast<const char *>(at), len};
+        return len + 1; // 0 for no_nul
     }
     TARVEX_FIELD_CALL bool octets(Reader &r, octets_ref &s, size_t n)
     {

@@ -14,14 +14,14 @@
 namespace unit {
 namespace {
 
-// Octets of the text at `from` with its NUL, within `width` and the PDU; 0
-// when no NUL stands there.
+// Octets of the text at `from` before its NUL, within `width` and the PDU;
+// no_nul when no NUL stands there.
 size_t reference(const std::vector<uint8_t> &pdu, size_t from, size_t width)
 {
     for (size_t i = from; i < pdu.size() && i - from < width; ++i)
         if (pdu[i] == 0)
-            return i - from + 1;
-    return 0;
+            return i - from;
+    return tarvex::Reader::no_nul;
 }
 
 TEST(ReaderCstr, FindsTheNulAsAnOctetByOctetSearch)
@@ -45,7 +45,8 @@ TEST(ReaderCstr, FindsTheNulAsAnOctetByOctetSearch)
                     ASSERT_EQ(r.find_cstr(width), want)
                         << "size " << size << " width " << width << " from " << from
                         << " nul " << nul;
-                    ASSERT_EQ(r.p, pdu.data() + from + want);
+                    ASSERT_EQ(r.p, pdu.data() + from +
+                                       (want == tarvex::Reader::no_nul ? 0 : want + 1));
                 }
             }
         }
