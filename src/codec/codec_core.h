@@ -24,6 +24,9 @@ int unpack_tlvs(Status &st, const char *call, const uint8_t *buf, int len, tlv_t
 // `buf`; `*len` receives the octets written (0 after a failure).
 int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int size, int *len,
                 void *rec);
+// The same with the same checks, quietly: non-zero on a failure, whose text
+// is left for pack_record to write (codec_runs.h).
+int pack_record_quiet(uint32_t id, uint8_t *buf, int size, int *len, void *rec);
 
 // Writes the text of the record `rec` of type `id` into `size` octets of
 // `text`, an empty text after a failure.

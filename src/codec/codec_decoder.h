@@ -42,6 +42,7 @@
 #include "codec_faults.h"
 #include "codec_names.h"
 #include "codec_reader.h"
+#include "codec_runs.h"
 #include "codec_status.h"
 #include "codec_visit.h"
 
@@ -123,41 +124,6 @@ inline int check_frame(Status &st, const char *call, const uint32_t *want, const
 
 // ---- Smallest wire sizes of the counted list entries ----
 
-// Smallest wire size of a list entry, from its field list: integers at their
-// width, every text empty (its NUL alone), a value or a destination's
-// member not there. Of a record node or a view's, at compile time.
-struct MinSize {
-    size_t n = 0;
-    template <class S> constexpr bool u8(const char *, const S &, Kind) { return (n += 1); }
-    template <class S> constexpr bool u16(const char *, const S &, Kind) { return (n += 2); }
-    template <class S> constexpr bool u32(const char *, const S &, Kind) { return (n += 4); }
-    template <class S> constexpr bool cstr(const char *, const S &, size_t) { return (n += 1); }
-    template <class S>
-    constexpr bool ostr(const char *, const S &, size_t, const char *, unsigned)
-    {
-        return true;
-    }
-    template <class N> constexpr bool tlv_value(const char *, const N &) { return true; }
-    template <class L> constexpr bool tlvs(const char *, const L &) { return true; }
-    template <class L> constexpr bool dads(const char *, const L &, const char *, unsigned)
-    {
-        return true;
-    }
-    template <class L> constexpr bool udads(const char *, const L &, const char *, unsigned)
-    {
-        return true;
-    }
-    template <class L> constexpr bool unlisted_tlvs(const L &) { return true; }
-    constexpr bool bad_dest_flag(const char *, uint8_t) { return true; }
-};
-
-template <class Node> constexpr size_t min_wire_size(Node node)
-{
-    MinSize m;
-    visit(node, m);
-    return m.n;
-}
-
 // A destination is the smaller of an SME address and a distribution list.
 constexpr size_t min_dad_wire_size = [] {
     dad_t sme{}, list{};
@@ -205,41 +171,25 @@ inline size_t min_entry_size(const udad_t *) { return min_udad_wire_size; }
 // that a caller who drops warnings pays for no text on the way. It fails
 // exactly where the full pass fails; a caller that needs the error's text
 // runs the full pass then.
-// A quiet pass has no status to record into.
-struct NoStatus {};
-
 template <class Dest, bool Quiet = false> struct Decoder {
     Reader in;
     Place at;
     std::conditional_t<Quiet, NoStatus, Status &> st;
     Dest dest;
     int nodes = 0; // list nodes created so far
-    // A quiet pass checks the octets of a record's fixed fields at once:
-    // `rest` is the smallest wire size of the record's fields still to come
-    // (min_wire_size), `sure` the octets that a check has shown to be there.
-    // Once the pass is inlined both are known at compile time at each field,
-    // so that a run of integers costs one check. Fewer octets left than the
-    // rest needs fail the full pass too: every field takes its smallest size.
-    size_t rest = 0;
-    size_t sure = 0;
+    FieldRuns runs{}; // a quiet pass's checks of fixed fields (codec_runs.h)
 
-    // Starts the fields of a record of the type of `r` (a quiet pass only).
-    template <class R> TARVEX_FIELD_CALL void enter(const R &)
+    // Starts the fields of a record of the type of `r`.
+    template <class R> TARVEX_FIELD_CALL void enter(const R &r)
     {
-        if constexpr (Quiet) {
-            constexpr size_t need = min_wire_size(R{});
-            rest = need;
-            sure = 0;
-        }
+        if constexpr (Quiet)
+            runs.enter(r);
     }
-    // A field of a length only the octets tell was taken: nothing is sure
-    // past it; it took at least `least` octets.
+    // A field whose length only the octets tell, of at least `least` octets.
     TARVEX_FIELD_CALL void took_variable(size_t least)
     {
-        if constexpr (Quiet) {
-            sure = 0;
-            rest = rest > least ? rest - least : 0;
-        }
+        if constexpr (Quiet)
+            runs.took_variable(least);
     }
 
     // Inlined, so that no failure path takes the decoder's address (which
@@ -256,15 +206,9 @@ template <class Dest, bool Quiet = false> struct Decoder {
     {
         T v;
         if constexpr (Quiet) {
-            if (sure < sizeof v) { // the first of a run: the rest is checked
-                size_t need = rest > sizeof v ? rest : sizeof v;
-                if (need > in.left()) [[unlikely]]
-                    return false;
-                sure = need;
-            }
+            if (!runs.reserve(sizeof v, in.left())) [[unlikely]]
+                return false;
             in.take_be(v);
-            sure -= sizeof v;
-            rest = rest > sizeof v ? rest - sizeof v : 0;
         } else {
             if (!in.get_be(v)) [[unlikely]]
                 return truncated(f, sizeof v);
@@ -394,11 +338,11 @@ template <class Dest, bool Quiet = false> struct Decoder {
             if (!n)
                 return false;
             if constexpr (Quiet) {
-                size_t outer = rest;
+                FieldRuns outer = runs;
                 enter(*n);
                 if (!visit(*n, *this))
                     return false;
-                rest = outer;
+                runs = outer;
                 took_variable(0);
             } else if (!visit(*n, *this)) {
                 return false;

@@ -5,9 +5,12 @@
  * or the command_id is unknown. A failed bind or submit_sm response (non-zero
  * command_status) is the header alone, as SMPP v3.4 has it. A record fault is named as the decoder names
  * it, at the same octet (codec_faults.h). */
+#include <type_traits>
+
 #include "codec_core.h"
 #include "codec_faults.h"
 #include "codec_names.h"
+#include "codec_runs.h"
 #include "codec_visit.h"
 #include "codec_writer.h"
 #include "tarvex_structs.h"
@@ -35,38 +38,69 @@ namespace {
 }
 
 // The encoding pass. Its failure paths are free functions given copies of
-// what they report, so that the Encoder's address is never taken.
-struct Encoder {
+// what they report, so that the Encoder's address is never taken. A quiet
+// pass (Quiet) makes the same checks, records nothing and checks the room
+// for a run of integers at once (codec_runs.h).
+template <bool Quiet> struct Encoder {
     Writer w;
     Place at;
-    Status &st;
+    std::conditional_t<Quiet, NoStatus, Status &> st;
+    FieldRuns runs{};
+
+    template <class R> TARVEX_FIELD_CALL void enter(const R &r)
+    {
+        if constexpr (Quiet)
+            runs.enter(r);
+    }
+    TARVEX_FIELD_CALL void took_variable(size_t least)
+    {
+        if constexpr (Quiet)
+            runs.took_variable(least);
+    }
 
     bool no_room(const char *field, size_t n)
     {
-        return tarvex::no_room(st, at, field, w.offset(), n, w.size());
+        if constexpr (Quiet)
+            return false;
+        else
+            return tarvex::no_room(st, at, field, w.offset(), n, w.size());
     }
 
-    TARVEX_FIELD_CALL bool u8(const char *f, uint8_t v, Kind)
+    template <class T> TARVEX_FIELD_CALL bool integer(const char *f, T v)
     {
-        return w.put8(v) || no_room(f, 1);
+        if constexpr (Quiet) {
+            if (!runs.reserve(sizeof v, w.left())) [[unlikely]]
+                return false;
+            w.place(v);
+            return true;
+        } else {
+            return w.put_be(v) || no_room(f, sizeof v);
+        }
     }
-    TARVEX_FIELD_CALL bool u16(const char *f, uint16_t v, Kind)
-    {
-        return w.put16(v) || no_room(f, 2);
-    }
-    TARVEX_FIELD_CALL bool u32(const char *f, uint32_t v, Kind)
-    {
-        return w.put32(v) || no_room(f, 4);
-    }
+    TARVEX_FIELD_CALL bool u8(const char *f, uint8_t v, Kind) { return integer(f, v); }
+    TARVEX_FIELD_CALL bool u16(const char *f, uint16_t v, Kind) { return integer(f, v); }
+    TARVEX_FIELD_CALL bool u32(const char *f, uint32_t v, Kind) { return integer(f, v); }
     TARVEX_FIELD_CALL bool cstr(const char *f, const uint8_t *s, size_t width)
     {
-        return w.cstr(s, width) != 0 || tarvex::bad_cstr(st, at, f, s, width, w.offset(), w.size());
+        if (w.cstr(s, width) == 0) [[unlikely]] {
+            if constexpr (Quiet)
+                return false;
+            else
+                return tarvex::bad_cstr(st, at, f, s, width, w.offset(), w.size());
+        }
+        took_variable(1);
+        return true;
     }
     TARVEX_FIELD_CALL bool ostr(const char *f, const uint8_t *s, size_t width,
                                 const char *len_field, unsigned len)
     {
-        if (len > width) [[unlikely]]
-            return fault_octets_length(st, at, len_field, w.offset() - 1, len, width);
+        if (len > width) [[unlikely]] {
+            if constexpr (Quiet)
+                return false;
+            else
+                return fault_octets_length(st, at, len_field, w.offset() - 1, len, width);
+        }
+        took_variable(0);
         return w.put(s, len) || no_room(f, len);
     }
     // A standard integer parameter of 1, 2 or 4 octets goes out from its
@@ -74,8 +108,13 @@ struct Encoder {
     // length included, as the octets that decoding kept.
     TARVEX_FIELD_CALL bool tlv_value(const char *f, const tlv_t &t)
     {
-        if (t.length > sizeof t.value.octet) [[unlikely]]
-            return fault_tlv_length(st, at, w.offset() - 2, t.length, sizeof t.value.octet);
+        took_variable(0);
+        if (t.length > sizeof t.value.octet) [[unlikely]] {
+            if constexpr (Quiet)
+                return false;
+            else
+                return fault_tlv_length(st, at, w.offset() - 2, t.length, sizeof t.value.octet);
+        }
         bool ok;
         if (tlv_int_size(t.tag) == 0 || (t.length != 1 && t.length != 2 && t.length != 4))
             ok = w.put(t.value.octet, t.length);
@@ -89,17 +128,30 @@ struct Encoder {
     }
     bool bad_dest_flag(const char *f, uint8_t flag)
     {
-        return fault_dest_flag(st, at, f, w.offset() - 1, flag);
+        if constexpr (Quiet)
+            return false;
+        else
+            return fault_dest_flag(st, at, f, w.offset() - 1, flag);
     }
 
     template <class Node> bool nodes(const char *list, Node *head)
     {
+        took_variable(0);
         int i = 0;
         for (Node *n = head; n; n = n->next, ++i) {
-            at.list = list;
-            at.index = i;
-            if (!visit(*n, *this))
-                return false;
+            if constexpr (Quiet) {
+                FieldRuns outer = runs;
+                enter(*n);
+                if (!visit(*n, *this))
+                    return false;
+                runs = outer;
+                took_variable(0);
+            } else {
+                at.list = list;
+                at.index = i;
+                if (!visit(*n, *this))
+                    return false;
+            }
         }
         at.list = nullptr;
         return true;
@@ -111,9 +163,13 @@ struct Encoder {
         unsigned n = 0;
         for (Node *p = head; p; p = p->next)
             ++n;
-        if (n != count)
-            return fail(st, at, TARVEX_ECOUNT, count_field, w.offset() - 1,
-                        "count %u differs from the %u entries of the list", count, n);
+        if (n != count) {
+            if constexpr (Quiet)
+                return false;
+            else
+                return fail(st, at, TARVEX_ECOUNT, count_field, w.offset() - 1,
+                            "count %u differs from the %u entries of the list", count, n);
+        }
         return nodes(list, head);
     }
     bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
@@ -127,6 +183,32 @@ struct Encoder {
     }
 };
 
+// The pass over the record's fields, or the header's alone (a refused
+// response); false on a failure.
+template <bool Quiet>
+TARVEX_FIELD_CALL bool encode_fields(Encoder<Quiet> &e, uint32_t id, void *rec)
+{
+    if (body_left_out_on_error(id) && record_command_status(rec) != 0) {
+        header_t h;
+        std::memcpy(&h, rec, sizeof h);
+        e.enter(h);
+        return visit(h, e);
+    }
+    return with_record(id, rec, [&](auto &r) {
+        e.enter(r);
+        return visit(r, e);
+    });
+}
+
+// command_length counts the whole PDU: patched in once it is known.
+inline int finish(uint8_t *buf, uint8_t *end, int *len)
+{
+    Writer head{buf, buf, buf + 4};
+    head.put32(static_cast<uint32_t>(end - buf));
+    *len = static_cast<int>(end - buf);
+    return 0;
+}
+
 } // namespace
 
 int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int size, int *len,
@@ -138,7 +220,7 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
                          "null buffer, length or record, or negative size");
     *len = 0;
     uint32_t rec_id = record_command_id(rec);
-    Encoder e{{buf, buf, buf + size}, {call, pdu_name(id)}, st};
+    Encoder<false> e{{buf, buf, buf + size}, {call, pdu_name(id)}, st, {}};
     if (!e.at.pdu)
         return fail_call(st, call, TARVEX_ECMDID, "command_id 0x%08X is not an SMPP v3.4 PDU",
                          id);
@@ -146,21 +228,49 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
         return fail_call(st, call, TARVEX_EMISMATCH,
                          "%s: the record's command_id 0x%08X differs from 0x%08X", e.at.pdu,
                          rec_id, id);
+    if (!encode_fields(e, id, rec))
+        return st.code();
+    return finish(buf, e.w.p, len);
+}
+
+namespace {
+
+// The quiet pass over a record of type R, in a function of its own so that
+// the encoder is a local object whose counts fold at compile time.
+template <class R> [[gnu::noinline]] int pack_quiet_as(uint8_t *buf, int size, int *len, void *rec)
+{
+    Encoder<true> e{{buf, buf, buf + size}, {nullptr, nullptr}, {}, {}};
+    R &r = *static_cast<R *>(rec);
     bool ok;
-    if (body_left_out_on_error(id) && record_command_status(rec) != 0) {
+    if (body_left_out_on_error(record_command_id(rec)) && r.command_status != 0) {
         header_t h;
         std::memcpy(&h, rec, sizeof h);
+        e.enter(h);
         ok = visit(h, e);
     } else {
-        ok = with_record(id, rec, [&](auto &r) { return visit(r, e); });
+        e.enter(r);
+        ok = visit(r, e);
     }
-    if (!ok)
-        return st.code();
-    // command_length counts the whole PDU: patch it in now that it is known.
-    Writer head{buf, buf, buf + 4};
-    head.put32(static_cast<uint32_t>(e.w.p - buf));
-    *len = static_cast<int>(e.w.p - buf);
-    return 0;
+    if (!ok) [[unlikely]]
+        return TARVEX_EARG;
+    return finish(buf, e.w.p, len);
+}
+
+} // namespace
+
+int pack_record_quiet(uint32_t id, uint8_t *buf, int size, int *len, void *rec)
+{
+    if (!buf || !len || !rec || size < 0 || record_command_id(rec) != id) [[unlikely]]
+        return TARVEX_EARG;
+    *len = 0;
+    switch (id) {
+#define TVX_PDU(name, constant, id)                                                           \
+    case id:                                                                                  \
+        return pack_quiet_as<name##_t>(buf, size, len, rec);
+#include "def_frame/pdus.def"
+    default:
+        return TARVEX_ECMDID;
+    }
 }
 
 } // namespace tarvex

@@ -21,38 +21,38 @@ struct Writer {
     long offset() const { return static_cast<long>(p - start); }
     long size() const { return static_cast<long>(end - start); }
 
-    // The octets go through a local pointer: an octet store may alias `p`
-    // itself, so the compiler would reload it after each one and could not
-    // merge the stores into one.
-    [[gnu::always_inline]] bool put8(uint8_t v)
+    // Stores an integer where the caller has checked the room. The octets
+    // go through a local pointer: an octet store may alias `p` itself, so
+    // the compiler would reload it after each one and could not merge the
+    // stores into one.
+    [[gnu::always_inline]] void place(uint8_t v) { *p++ = v; }
+    [[gnu::always_inline]] void place(uint16_t v)
     {
-        if (1 > left()) [[unlikely]]
-            return false;
-        *p++ = v;
-        return true;
-    }
-    [[gnu::always_inline]] bool put16(uint16_t v)
-    {
-        if (2 > left()) [[unlikely]]
-            return false;
         uint8_t *q = p;
         q[0] = static_cast<uint8_t>(v >> 8);
         q[1] = static_cast<uint8_t>(v);
         p = q + 2;
-        return true;
     }
-    [[gnu::always_inline]] bool put32(uint32_t v)
+    [[gnu::always_inline]] void place(uint32_t v)
     {
-        if (4 > left()) [[unlikely]]
-            return false;
         uint8_t *q = p;
         q[0] = static_cast<uint8_t>(v >> 24);
         q[1] = static_cast<uint8_t>(v >> 16);
         q[2] = static_cast<uint8_t>(v >> 8);
         q[3] = static_cast<uint8_t>(v);
         p = q + 4;
+    }
+    // The big-endian integer of the type of `v`, when there is room.
+    template <class T> [[gnu::always_inline]] bool put_be(T v)
+    {
+        if (sizeof v > left()) [[unlikely]]
+            return false;
+        place(v);
         return true;
     }
+    [[gnu::always_inline]] bool put8(uint8_t v) { return put_be(v); }
+    [[gnu::always_inline]] bool put16(uint16_t v) { return put_be(v); }
+    [[gnu::always_inline]] bool put32(uint32_t v) { return put_be(v); }
     [[gnu::always_inline]] bool put(const void *src, size_t n)
     {
         if (n > left()) [[unlikely]]

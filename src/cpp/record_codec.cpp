@@ -51,16 +51,26 @@ struct Sizer {
 
 namespace detail {
 
-result<std::size_t> encode(std::uint32_t id, const void *rec, std::span<std::uint8_t> out)
+// A record that the quiet pass refused, encoded again for the error's text.
+[[gnu::cold, gnu::noinline]] error encode_refused(std::uint32_t id, void *rec, std::uint8_t *buf,
+                                                  int size)
 {
     CallStatus cs;
     Status st = cs.status();
+    int len = 0;
+    pack_record(st, "tarvex::encode", id, buf, size, &len, rec);
+    return cs.error();
+}
+
+result<std::size_t> encode(std::uint32_t id, const void *rec, std::span<std::uint8_t> out)
+{
     int size = out.size() > INT_MAX ? INT_MAX : static_cast<int>(out.size());
     int len = 0;
     std::uint8_t no_room[1];
     std::uint8_t *buf = out.empty() ? no_room : out.data();
-    if (pack_record(st, "tarvex::encode", id, buf, size, &len, const_cast<void *>(rec)) != 0)
-        return cs.error();
+    void *r = const_cast<void *>(rec);
+    if (pack_record_quiet(id, buf, size, &len, r) != 0) [[unlikely]]
+        return encode_refused(id, r, buf, size);
     return static_cast<std::size_t>(len);
 }
 

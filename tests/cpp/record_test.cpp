@@ -3,6 +3,7 @@
 // with the record. And the typed tables: codes, names, TLV kinds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <type_traits>
 
 #include "cpp_support.h"
@@ -212,6 +213,50 @@ TEST(Encode, RefusesWhatTarvexPackRefuses)
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().code(), TARVEX_ESMLEN);
     EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// Every PDU of the vectors, encoded into every size of buffer from none to
+// its own: tarvex::encode succeeds exactly where tarvex_pack does, with the
+// same octets, or fails with the same error (its text opening with its own
+// call's name), and writes nothing past the buffer it is given.
+TEST(Encode, AgreesWithTarvexPackAtEveryBufferSize)
+{
+    for (const auto &section : rt_vectors()) {
+        SCOPED_TRACE(section.first);
+        const Bytes &wire = section.second;
+        auto v = tarvex::decode(wire);
+        ASSERT_TRUE(v) << v.error().text();
+        std::visit(
+            [&](const auto &body) {
+                auto rec = tarvex::to_record(body);
+                ASSERT_TRUE(rec) << rec.error().text();
+                auto id = static_cast<std::uint32_t>(body.pdu_id);
+                for (size_t size = 0; size <= wire.size(); ++size) {
+                    SCOPED_TRACE(size);
+                    Bytes c(size + 8, 0x55), cpp(size + 8, 0x55);
+                    int len = 0;
+                    int rc = tarvex_pack(id, c.data(), static_cast<int>(size), &len, &rec->get());
+                    auto n = tarvex::encode(*rec, std::span(cpp).first(size));
+                    ASSERT_EQ(rc == 0, n.has_value()) << tarvex_strerror;
+                    if (rc == 0) {
+                        EXPECT_EQ(*n, static_cast<size_t>(len));
+                    } else {
+                        EXPECT_EQ(n.error().code(), rc);
+                        std::string c_text = tarvex_strerror;
+                        ASSERT_EQ(c_text.rfind("tarvex_pack: ", 0), 0u) << c_text;
+                        EXPECT_EQ(n.error().text(),
+                                  "tarvex::encode: " + c_text.substr(strlen("tarvex_pack: ")));
+                    }
+                    for (size_t i = size; i < size + 8; ++i)
+                        ASSERT_EQ(cpp[i], 0x55) << "written past the buffer at " << i;
+                    if (rc == 0) {
+                        EXPECT_EQ(hex(std::span(cpp).first(size)),
+                                  hex(std::span(c).first(size)));
+                    }
+                }
+            },
+            v->body());
+    }
 }
 
 // A refused bind or submission is the header alone, as SMPP v3.4 has it;
