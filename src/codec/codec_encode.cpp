@@ -134,7 +134,7 @@ template <bool Quiet> struct Encoder {
             return fault_dest_flag(st, at, f, w.offset() - 1, flag);
     }
 
-    template <class Node> bool nodes(const char *list, Node *head)
+    template <class Node> TARVEX_FIELD_CALL bool nodes(const char *list, Node *head)
     {
         took_variable(0);
         int i = 0;
@@ -158,7 +158,8 @@ template <bool Quiet> struct Encoder {
     }
     // The count field, just written, must give the number of nodes.
     template <class Node>
-    bool counted(const char *list, Node *head, const char *count_field, unsigned count)
+    TARVEX_FIELD_CALL bool counted(const char *list, Node *head, const char *count_field,
+                                   unsigned count)
     {
         unsigned n = 0;
         for (Node *p = head; p; p = p->next)
@@ -172,12 +173,14 @@ template <bool Quiet> struct Encoder {
         }
         return nodes(list, head);
     }
-    bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
-    bool dads(const char *f, dad_t *head, const char *count_field, unsigned count)
+    TARVEX_FIELD_CALL bool tlvs(const char *f, tlv_t *head) { return nodes(f, head); }
+    TARVEX_FIELD_CALL bool dads(const char *f, dad_t *head, const char *count_field,
+                                unsigned count)
     {
         return counted(f, head, count_field, count);
     }
-    bool udads(const char *f, udad_t *head, const char *count_field, unsigned count)
+    TARVEX_FIELD_CALL bool udads(const char *f, udad_t *head, const char *count_field,
+                                 unsigned count)
     {
         return counted(f, head, count_field, count);
     }
