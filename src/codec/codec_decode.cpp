@@ -27,9 +27,12 @@ struct RecordDest {
     static constexpr bool keeps_tlv_octets = false;
     static constexpr size_t max_tlv_value = sizeof(tlv_t{}.value.octet);
 
-    template <class Slot, class T> void integer(Slot &s, T v) { s = v; }
-    size_t cstr(Reader &in, uint8_t *s, size_t width) { return in.cstr(s, width); }
-    bool octets(Reader &in, uint8_t *s, size_t n) { return in.get(s, n); }
+    template <class Slot, class T> TARVEX_FIELD_CALL void integer(Slot &s, T v) { s = v; }
+    TARVEX_FIELD_CALL size_t cstr(Reader &in, uint8_t *s, size_t width)
+    {
+        return in.cstr(s, width);
+    }
+    TARVEX_FIELD_CALL bool octets(Reader &in, uint8_t *s, size_t n) { return in.get(s, n); }
 
     static uint16_t tlv_tag(const tlv_t &t) { return t.tag; }
     static uint16_t tlv_length(const tlv_t &t) { return t.length; }
