@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tarvex {
 
@@ -101,16 +102,30 @@ namespace tarvex {
 void copy_long(uint8_t *dst, const uint8_t *src, size_t n);
 
 // Copies `n` octets: those of a short message or a TLV value, mostly short.
+// Up to 64 octets by fixed-size blocks that overlap where `n` leaves less
+// than a whole one (16 octets a block: SSE2 moves); a longer one by memcpy.
 [[gnu::always_inline]] inline void copy_octets(uint8_t *dst, const uint8_t *src, size_t n)
 {
-    if (n > 16) {
+    auto block = [&](size_t at, auto size) {
+        uint8_t b[decltype(size)::value];
+        std::memcpy(b, src + at, sizeof b);
+        std::memcpy(dst + at, b, sizeof b);
+    };
+    using b16 = std::integral_constant<size_t, 16>;
+    using b8 = std::integral_constant<size_t, 8>;
+    if (n > 64) {
         copy_long(dst, src, n);
-    } else if (n >= 8) { // two words that overlap in the middle
-        uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + n - 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n > 32) { // two blocks at each end
+        block(0, b16{});
+        block(16, b16{});
+        block(n - 32, b16{});
+        block(n - 16, b16{});
+    } else if (n > 16) {
+        block(0, b16{});
+        block(n - 16, b16{});
+    } else if (n >= 8) {
+        block(0, b8{});
+        block(n - 8, b8{});
     } else {
         for (size_t i = 0; i < n; ++i)
             dst[i] = src[i];

@@ -1,4 +1,5 @@
-// The codec's copy of a C-Octet String, against a plain octet-by-octet copy:
+// The codec's copies of a C-Octet String and of octets, against a plain
+// octet-by-octet copy. C-Octet Strings:
 // every span up to 40 octets, the NUL at every place in it and past it, and
 // the source and destination at every alignment. What the copy writes must
 // be exactly what the plain copy writes: the octets up to and with the NUL,
@@ -36,6 +37,21 @@ TEST(CopyCstr, WritesWhatAnOctetByOctetCopyWrites)
                 ASSERT_EQ(n, want_n) << "align " << align << " span " << span << " nul " << nul;
                 ASSERT_EQ(got, want) << "align " << align << " span " << span << " nul " << nul;
             }
+        }
+    }
+}
+
+// Octets: every length up to past the last block size, at every alignment,
+// into a buffer that ends with them.
+TEST(CopyOctets, WritesWhatAnOctetByOctetCopyWrites)
+{
+    for (size_t align = 0; align < 16; ++align) {
+        for (size_t n = 0; n <= 80; ++n) {
+            std::vector<uint8_t> src(align + n), got(align + n, 0xEE), want = got;
+            for (size_t k = 0; k < n; ++k)
+                src[align + k] = want[align + k] = static_cast<uint8_t>(k + 1);
+            tarvex::copy_octets(got.data() + align, src.data() + align, n);
+            ASSERT_EQ(got, want) << "align " << align << " n " << n;
         }
     }
 }
