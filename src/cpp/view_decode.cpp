@@ -183,7 +183,7 @@ template <class View>
 // view is neither cleared twice nor copied.
 template <class View>
 [[gnu::noinline]] result<pdu_view> decode_typed(const char *call, const uint32_t *want,
-                              std::span<const std::uint8_t> pdu)
+                                                std::span<const std::uint8_t> pdu)
 {
     result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
     NoStatus quiet;

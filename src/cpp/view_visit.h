@@ -27,7 +27,10 @@ template <class View> inline constexpr bool lists_tlvs = false;
 struct view_access {
 #include "view_visit_fields.inc"
 #define TVX_NODE(name)                                                                        \
-    template <class V> TARVEX_VISIT static constexpr bool visit(name##_view &r, V &v) { return true
+    template <class V>                                                                        \
+    TARVEX_VISIT static constexpr bool visit(name##_view &r, V &v)                            \
+    {                                                                                         \
+        return true
 #define TVX_NODE_END(name)                                                                    \
     ;                                                                                         \
     }
@@ -47,7 +50,10 @@ struct view_access {
 
 #include "view_visit_fields.inc"
 #define TVX_PDU(name, constant, id)                                                           \
-    template <class V> TARVEX_VISIT static constexpr bool visit(name##_view &r, V &v) { return true
+    template <class V>                                                                        \
+    TARVEX_VISIT static constexpr bool visit(name##_view &r, V &v)                            \
+    {                                                                                         \
+        return true
 #define TVX_PDU_END(name)                                                                     \
     &&(lists_tlvs<name##_view> || v.unlisted_tlvs(tlvs_of(r)));                               \
     }
@@ -125,13 +131,13 @@ template <class F> bool with_body(const pdu_view &p, F &&f)
 // The passes as free functions beside those of the records, where the
 // codec's templates look for them.
 #define TVX_NODE(name)                                                                        \
-    template <class V> TARVEX_VISIT constexpr bool visit(name##_view &r, V &v)                   \
+    template <class V> TARVEX_VISIT constexpr bool visit(name##_view &r, V &v)                \
     {                                                                                         \
         return detail::view_access::visit(r, v);                                              \
     }
 #include "def_frame/nodes.def"
 #define TVX_PDU(name, constant, id)                                                           \
-    template <class V> TARVEX_VISIT constexpr bool visit(name##_view &r, V &v)                   \
+    template <class V> TARVEX_VISIT constexpr bool visit(name##_view &r, V &v)                \
     {                                                                                         \
         return detail::view_access::visit(r, v);                                              \
     }
