@@ -63,7 +63,9 @@ namespace tarvex {
     size_t i = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    for (; span - i >= 8; i += 8) {
+    // A count of whole words, which bounds the loop by the span for the
+    // compiler as well (so that it sees no store past a field it unrolls).
+    for (size_t words = span / 8; words > 0; --words, i += 8) {
         uint64_t w;
         std::memcpy(&w, src + i, 8);
         uint64_t nul = (w - ones) & ~w & highs;
