@@ -177,20 +177,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
     std::conditional_t<Quiet, NoStatus, Status &> st;
     Dest dest;
     int nodes = 0; // list nodes created so far
-    FieldRuns runs{}; // a quiet pass's checks of fixed fields (codec_runs.h)
-
-    // Starts the fields of a record of the type of `r`.
-    template <class R> TARVEX_FIELD_CALL void enter(const R &r)
-    {
-        if constexpr (Quiet)
-            runs.enter(r);
-    }
-    // A field whose length only the octets tell, of at least `least` octets.
-    TARVEX_FIELD_CALL void took_variable(size_t least)
-    {
-        if constexpr (Quiet)
-            runs.took_variable(least);
-    }
+    FieldRuns<Quiet> runs{}; // a quiet pass's checks of fixed fields
 
     // Inlined, so that no failure path takes the decoder's address (which
     // would keep its position in memory on the paths that succeed).
@@ -236,7 +223,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
             else
                 return fault_cstr(st, at, f, in.offset(), in.left(), width);
         }
-        took_variable(1);
+        runs.took_variable(1);
         return true;
     }
     // An octet string of `len` octets, `len` from the field `len_field` that
@@ -253,7 +240,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
         }
         if (!dest.octets(in, s, len)) [[unlikely]]
             return truncated(f, len);
-        took_variable(0);
+        runs.took_variable(0);
         return true;
     }
     // The value of a TLV whose tag and length were just fetched. A standard
@@ -262,7 +249,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
     // in real receipts), which the status text names as a warning.
     template <class Node> TARVEX_FIELD_CALL bool tlv_value(const char *f, Node &t)
     {
-        took_variable(0);
+        runs.took_variable(0);
         unsigned len = dest.tlv_length(t);
         uint16_t tag = dest.tlv_tag(t);
         if (len > Dest::max_tlv_value) [[unlikely]] {
@@ -335,18 +322,8 @@ template <class Dest, bool Quiet = false> struct Decoder {
             at.list = f;
             at.index = i;
             auto *n = new_node(list);
-            if (!n)
+            if (!n || !runs.visit_node(*n, *this))
                 return false;
-            if constexpr (Quiet) {
-                FieldRuns outer = runs;
-                enter(*n);
-                if (!visit(*n, *this))
-                    return false;
-                runs = outer;
-                took_variable(0);
-            } else if (!visit(*n, *this)) {
-                return false;
-            }
         }
         at.list = nullptr;
         return true;
@@ -355,7 +332,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
     template <class Head> TARVEX_FIELD_CALL bool tlvs(const char *f, Head &head)
     {
         auto list = dest.open_list(in, head);
-        took_variable(0);
+        runs.took_variable(0);
         return fill(f, list, [&](int) { return in.left() > 0; });
     }
     // `count` entries, the count from the field `count_field` right before.
@@ -363,7 +340,7 @@ template <class Dest, bool Quiet = false> struct Decoder {
     bool counted(const char *f, Head &head, const char *count_field, unsigned count)
     {
         auto list = dest.open_list(in, head);
-        took_variable(0);
+        runs.took_variable(0);
         size_t min_size = min_entry_size(dest.node_type(list));
         if (count > in.left() / min_size) {
             if constexpr (Quiet)

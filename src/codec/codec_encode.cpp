@@ -45,18 +45,7 @@ template <bool Quiet> struct Encoder {
     Writer w;
     Place at;
     std::conditional_t<Quiet, NoStatus, Status &> st;
-    FieldRuns runs{};
-
-    template <class R> TARVEX_FIELD_CALL void enter(const R &r)
-    {
-        if constexpr (Quiet)
-            runs.enter(r);
-    }
-    TARVEX_FIELD_CALL void took_variable(size_t least)
-    {
-        if constexpr (Quiet)
-            runs.took_variable(least);
-    }
+    FieldRuns<Quiet> runs{};
 
     bool no_room(const char *field, size_t n)
     {
@@ -88,7 +77,7 @@ template <bool Quiet> struct Encoder {
             else
                 return tarvex::bad_cstr(st, at, f, s, width, w.offset(), w.size());
         }
-        took_variable(1);
+        runs.took_variable(1);
         return true;
     }
     TARVEX_FIELD_CALL bool ostr(const char *f, const uint8_t *s, size_t width,
@@ -100,7 +89,7 @@ template <bool Quiet> struct Encoder {
             else
                 return fault_octets_length(st, at, len_field, w.offset() - 1, len, width);
         }
-        took_variable(0);
+        runs.took_variable(0);
         return w.put(s, len) || no_room(f, len);
     }
     // A standard integer parameter of 1, 2 or 4 octets goes out from its
@@ -108,7 +97,7 @@ template <bool Quiet> struct Encoder {
     // length included, as the octets that decoding kept.
     TARVEX_FIELD_CALL bool tlv_value(const char *f, const tlv_t &t)
     {
-        took_variable(0);
+        runs.took_variable(0);
         if (t.length > sizeof t.value.octet) [[unlikely]] {
             if constexpr (Quiet)
                 return false;
@@ -136,22 +125,13 @@ template <bool Quiet> struct Encoder {
 
     template <class Node> TARVEX_FIELD_CALL bool nodes(const char *list, Node *head)
     {
-        took_variable(0);
+        runs.took_variable(0);
         int i = 0;
         for (Node *n = head; n; n = n->next, ++i) {
-            if constexpr (Quiet) {
-                FieldRuns outer = runs;
-                enter(*n);
-                if (!visit(*n, *this))
-                    return false;
-                runs = outer;
-                took_variable(0);
-            } else {
-                at.list = list;
-                at.index = i;
-                if (!visit(*n, *this))
-                    return false;
-            }
+            at.list = list;
+            at.index = i;
+            if (!runs.visit_node(*n, *this))
+                return false;
         }
         at.list = nullptr;
         return true;
@@ -186,21 +166,21 @@ template <bool Quiet> struct Encoder {
     }
 };
 
-// The pass over the record's fields, or the header's alone (a refused
-// response); false on a failure.
-template <bool Quiet>
-TARVEX_FIELD_CALL bool encode_fields(Encoder<Quiet> &e, uint32_t id, void *rec)
+// The pass over the fields of `r`; false on a failure.
+template <bool Quiet, class R> TARVEX_FIELD_CALL bool encode_fields(Encoder<Quiet> &e, R &r)
 {
-    if (body_left_out_on_error(id) && record_command_status(rec) != 0) {
-        header_t h;
-        std::memcpy(&h, rec, sizeof h);
-        e.enter(h);
-        return visit(h, e);
-    }
-    return with_record(id, rec, [&](auto &r) {
-        e.enter(r);
-        return visit(r, e);
-    });
+    e.runs.enter(r);
+    return visit(r, e);
+}
+
+// A refused bind or submit_sm response (non-zero command_status) goes out
+// as its header alone, as SMPP v3.4 has it.
+inline bool header_alone(uint32_t id, const void *rec, header_t &h)
+{
+    if (!body_left_out_on_error(id) || record_command_status(rec) == 0)
+        return false;
+    std::memcpy(&h, rec, sizeof h);
+    return true;
 }
 
 // command_length counts the whole PDU: patched in once it is known.
@@ -231,7 +211,11 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
         return fail_call(st, call, TARVEX_EMISMATCH,
                          "%s: the record's command_id 0x%08X differs from 0x%08X", e.at.pdu,
                          rec_id, id);
-    if (!encode_fields(e, id, rec))
+    header_t h;
+    bool ok = header_alone(id, rec, h)
+                  ? encode_fields(e, h)
+                  : with_record(id, rec, [&](auto &r) { return encode_fields(e, r); });
+    if (!ok)
         return st.code();
     return finish(buf, e.w.p, len);
 }
@@ -243,17 +227,10 @@ namespace {
 template <class R> [[gnu::noinline]] int pack_quiet_as(uint8_t *buf, int size, int *len, void *rec)
 {
     Encoder<true> e{{buf, buf, buf + size}, {nullptr, nullptr}, {}, {}};
-    R &r = *static_cast<R *>(rec);
-    bool ok;
-    if (body_left_out_on_error(record_command_id(rec)) && r.command_status != 0) {
-        header_t h;
-        std::memcpy(&h, rec, sizeof h);
-        e.enter(h);
-        ok = visit(h, e);
-    } else {
-        e.enter(r);
-        ok = visit(r, e);
-    }
+    header_t h;
+    bool ok = header_alone(record_command_id(rec), rec, h)
+                  ? encode_fields(e, h)
+                  : encode_fields(e, *static_cast<R *>(rec));
     if (!ok) [[unlikely]]
         return TARVEX_EARG;
     return finish(buf, e.w.p, len);

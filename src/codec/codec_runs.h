@@ -54,16 +54,21 @@ template <class Node> constexpr size_t min_wire_size(Node node)
 // What a quiet pass records into: nothing.
 struct NoStatus {};
 
-// What a quiet pass knows of the octets ahead within one record.
-struct FieldRuns {
+// What a quiet pass knows of the octets ahead within one record; a pass
+// that is not quiet (Quiet false) keeps nothing, and only its reserve is
+// never called.
+template <bool Quiet> struct FieldRuns {
     size_t rest = 0; // smallest wire size of the record's fields to come
     size_t sure = 0; // octets ahead that a check has shown to be there
 
+    // Starts the fields of a record of the type of `r`.
     template <class R> TARVEX_FIELD_CALL void enter(const R &)
     {
-        constexpr size_t need = min_wire_size(R{});
-        rest = need;
-        sure = 0;
+        if constexpr (Quiet) {
+            constexpr size_t need = min_wire_size(R{});
+            rest = need;
+            sure = 0;
+        }
     }
     // A fixed-size field of `n` octets, with `left` octets left: false when
     // the record cannot fit them.
@@ -82,8 +87,25 @@ struct FieldRuns {
     // A field whose length only its octets tell, of at least `least`.
     TARVEX_FIELD_CALL void took_variable(size_t least)
     {
-        sure = 0;
-        rest = rest > least ? rest - least : 0;
+        if constexpr (Quiet) {
+            sure = 0;
+            rest = rest > least ? rest - least : 0;
+        }
+    }
+    // Visits the list node `n` with the pass `v`: its fields are a record of
+    // their own, after which the enclosing record's counts go on, nothing
+    // being sure past the node.
+    template <class Node, class V> TARVEX_FIELD_CALL bool visit_node(Node &n, V &v)
+    {
+        if constexpr (!Quiet)
+            return visit(n, v);
+        FieldRuns outer = *this;
+        enter(n);
+        if (!visit(n, v))
+            return false;
+        *this = outer;
+        took_variable(0);
+        return true;
     }
 };
 

@@ -131,10 +131,10 @@ TARVEX_FIELD_CALL bool decode_body(D &d, View &v, const Frame &fr)
     if (fr.header_only) {
         Clearer c;
         view_access::visit(v, c);
-        d.enter(header_t{});
+        d.runs.enter(header_t{});
         return view_access::visit_header(v, d);
     }
-    d.enter(typename View::record_type{});
+    d.runs.enter(typename View::record_type{});
     return view_access::visit(v, d);
 }
 
@@ -226,7 +226,7 @@ template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entr
 {
     ViewDecoder<true> d{{{p, p, end}, {"tarvex::entry_range", ""}, {}, {}}};
     out = Entry{};
-    d.enter(out);
+    d.runs.enter(out);
     if (!visit(out, d))
         return false;
     p = d.in.p;
