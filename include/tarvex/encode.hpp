@@ -1,5 +1,6 @@
 // Encoding records: encode() writes a record's PDU with the checks and error
-// texts of tarvex_pack, into the caller's octets or at the end of a vector;
+// texts of tarvex_pack, into the caller's octets or at the end of a vector,
+// optionally with optional parameters beyond what the record's nodes hold;
 // encoded_size() gives the size it will take; view_of() gives the view of a
 // record's encoding.
 #ifndef TARVEX_ENCODE_HPP
@@ -17,9 +18,19 @@
 
 namespace tarvex {
 
+// An optional parameter to send as it stands: its tag and the octets of
+// its value (up to 65535), which the caller keeps while encode() runs.
+struct tlv_param {
+    std::uint16_t tag;
+    std::span<const std::uint8_t> value;
+};
+
 namespace detail {
 TARVEX_EXTERN result<std::size_t> encode(std::uint32_t id, const void *rec,
                                          std::span<std::uint8_t> out);
+TARVEX_EXTERN result<std::size_t> encode(std::uint32_t id, const void *rec, bool has_list,
+                                         std::span<const tlv_param> extra,
+                                         std::vector<std::uint8_t> &out);
 TARVEX_EXTERN std::size_t encoded_size(std::uint32_t id, const void *rec);
 } // namespace detail
 
@@ -44,6 +55,22 @@ template <class T> result<std::size_t> encode(const record<T> &r, std::vector<st
     result<std::size_t> n = encode(r, std::span<std::uint8_t>(out).subspan(at));
     out.resize(n ? at + *n : at);
     return n;
+}
+
+// Appends the PDU with the parameters of `extra` after the record's own,
+// command_length counting them all: a message_payload above the 1024
+// octets of a record's node goes out this way. Each value is checked as
+// add_tlv checks one for a tag the table knows, and any value is refused
+// above 65535 octets (TARVEX_ETLVLEN); refused (TARVEX_EARG) for a PDU
+// without optional parameters, and for a bind or submit_sm response with a
+// non-zero command_status, which goes out as its header alone. `out` is as
+// it was after an error.
+template <class T>
+result<std::size_t> encode(const record<T> &r, std::span<const tlv_param> extra,
+                           std::vector<std::uint8_t> &out)
+{
+    return detail::encode(static_cast<std::uint32_t>(record<T>::pdu_id), &r.get(),
+                          detail::has_tlvs<T>, extra, out);
 }
 
 // The view of the record's encoding, which is put into `storage` (replacing

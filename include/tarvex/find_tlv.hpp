@@ -80,7 +80,7 @@ template <tlv_holder View> std::optional<tlv_view> find_tlv(const View &v, std::
     return std::nullopt;
 }
 
-template <tlv_holder View, tlv_param P>
+template <tlv_holder View, tlv_constant P>
 std::optional<typename P::value_type> find_tlv(const View &v, const P &param)
 {
     if (std::optional<tlv_view> t = find_tlv(v, param.tag))
@@ -96,7 +96,7 @@ template <detail::has_tlvs T> const tlv_t *find_tlv(const record<T> &r, std::uin
     return nullptr;
 }
 
-template <detail::has_tlvs T, tlv_param P>
+template <detail::has_tlvs T, tlv_constant P>
 std::optional<typename P::value_type> find_tlv(const record<T> &r, const P &param)
 {
     if (const tlv_t *t = find_tlv(r, param.tag))

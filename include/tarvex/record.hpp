@@ -105,9 +105,19 @@ template <class Node> Node *append_node(Node *&head)
     return n;
 }
 
+// Checks an optional parameter's value by the tag table: a standard
+// integer parameter has exactly its size, a C-Octet String ends in its one
+// NUL, and neither it nor an octet string is above its maximum; any value
+// is refused above `limit` octets (a record's node holds 1024, a TLV 65535).
+// `call` and `where` ("submit_sm") open the error text.
+TARVEX_EXTERN result<void> check_tlv(const char *call, std::string_view where,
+                                     std::uint16_t tag, std::span<const std::uint8_t> value,
+                                     std::size_t limit);
+
 // Fills a TLV node from the value's octets: a standard integer parameter of
 // its own size goes into val08, val16 or val32, as the decoder puts it, any
-// other value into `octet`. Refuses a value above 1024 octets.
+// other value into `octet`. Refuses what check_tlv refuses, and a value
+// above the 1024 octets of a node.
 TARVEX_EXTERN result<void> fill_tlv(tlv_t &node, std::string_view pdu, std::uint16_t tag,
                                     std::span<const std::uint8_t> value);
 
@@ -233,7 +243,10 @@ template <class T> class record {
 
     // Appends an optional parameter of the tag and octets given; a standard
     // integer parameter's octets are read as its big-endian value. Refuses
-    // (TARVEX_ETLVLEN) a value above the 1024 octets a record's node holds.
+    // what the typed adders refuse for a tag the table knows (an integer of
+    // another size, a C-Octet String without its NUL at the end, a value
+    // above the parameter's maximum: TARVEX_ETLVLEN or TARVEX_ECSTR), and
+    // (TARVEX_ETLVLEN) any value above the 1024 octets a record's node holds.
     result<void> add_tlv(std::uint16_t tag, std::span<const std::uint8_t> value)
         requires detail::has_tlvs<T>
     {
@@ -278,12 +291,6 @@ template <class T> class record {
     result<void> add_tlv(tlv::octet_param p, std::span<const std::uint8_t> value)
         requires detail::has_tlvs<T>
     {
-        if (value.size() > p.max)
-            return detail::make_error(TARVEX_ETLVLEN,
-                                      "tarvex::record::add_tlv: %s: %zu octets above the %u "
-                                      "of %s",
-                                      traits::pdu_name.data(), value.size(), unsigned{p.max},
-                                      p.name.data());
         return add_tlv(p.tag, value);
     }
     result<void> add_tlv(tlv::octet_param p, std::string_view text)

@@ -91,8 +91,9 @@ struct octet_param {
 
 } // namespace tlv
 
+// A tlv::<name> constant: a tag and the kind of its value.
 template <class P>
-concept tlv_param = requires(const P &p) {
+concept tlv_constant = requires(const P &p) {
     typename P::value_type;
     { p.tag } -> std::convertible_to<std::uint16_t>;
     P::kind;

@@ -39,13 +39,9 @@ result<void> put_text(const char *call, std::string_view what, std::uint8_t *fie
 result<void> fill_tlv(tlv_t &node, std::string_view pdu, std::uint16_t tag,
                       std::span<const std::uint8_t> value)
 {
-    if (value.size() > sizeof node.value.octet) {
-        const char *name = tlv_tag_name(tag);
-        return make_error(TARVEX_ETLVLEN,
-                          "tarvex::record::add_tlv: %.*s: tag 0x%04X%s%s: length %zu above %zu",
-                          static_cast<int>(pdu.size()), pdu.data(), tag, name ? " " : "",
-                          name ? name : "", value.size(), sizeof node.value.octet);
-    }
+    if (auto ok = check_tlv("tarvex::record::add_tlv", pdu, tag, value, sizeof node.value.octet);
+        !ok)
+        return ok;
     std::memset(&node, 0, offsetof(tlv_t, value) + sizeof node.value.val32);
     node.tag = tag;
     node.length = static_cast<std::uint16_t>(value.size());
