@@ -31,6 +31,25 @@ Bytes long_payload_deliver_sm()
     return b;
 }
 
+tarvex::record<submit_sm_t> bare_submit()
+{
+    tarvex::record<submit_sm_t> r;
+    r->sequence_number = 7;
+    r->dest_addr_ton = 1;
+    r->dest_addr_npi = 1;
+    EXPECT_TRUE(r.set_text(&submit_sm_t::destination_addr, "447700900123"));
+    return r;
+}
+
+Bytes pdu_of(const Bytes &head, const Bytes &tail)
+{
+    Bytes b = head;
+    b.insert(b.end(), tail.begin(), tail.end());
+    for (int i = 0; i < 4; ++i)
+        b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b.size() >> (24 - 8 * i));
+    return b;
+}
+
 std::string c_dump(std::uint32_t id, void *rec)
 {
     std::vector<std::uint8_t> text(1 << 16);

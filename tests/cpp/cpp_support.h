@@ -23,6 +23,12 @@ const std::vector<std::pair<std::string, Bytes>> &rt_vectors();
 // The deliver_sm of cpp_pdus.txt with its 4000-octet message_payload.
 Bytes long_payload_deliver_sm();
 
+// The submit_sm of the vector submit_sm_bare, as a record.
+tarvex::record<submit_sm_t> bare_submit();
+// `head` (a vector's octets) with `tail` appended and command_length set to
+// the sum.
+Bytes pdu_of(const Bytes &head, const Bytes &tail);
+
 // tarvex_dumpPdu of a C record of type `id`.
 std::string c_dump(std::uint32_t id, void *rec);
 

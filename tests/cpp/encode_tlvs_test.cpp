@@ -13,41 +13,14 @@ using tarvex::record;
 using tarvex::tlv_param;
 namespace tlv = tarvex::tlv;
 
-// A submit_sm to 447700900123 (international, ISDN) with its own
-// user_message_reference.
+// The bare submit_sm with a user_message_reference of its own.
 record<submit_sm_t> small_submit()
 {
-    record<submit_sm_t> r;
-    r->sequence_number = 7;
-    r->dest_addr_ton = 1;
-    r->dest_addr_npi = 1;
-    EXPECT_TRUE(r.set_text(&submit_sm_t::destination_addr, "447700900123"));
+    record<submit_sm_t> r = bare_submit();
     EXPECT_TRUE(r.add_tlv(tlv::user_message_reference, 36));
     return r;
 }
-
-// The octets of small_submit() up to its own parameter, for command_length
-// `length`: 16 of header, 29 of body, 6 of user_message_reference.
-Bytes small_submit_head(std::uint32_t length)
-{
-    return {
-        static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), // command_length
-        0x00, 0x00, 0x00, 0x04, // command_id submit_sm
-        0x00, 0x00, 0x00, 0x00, // command_status
-        0x00, 0x00, 0x00, 0x07, // sequence_number 7
-        0x00,                   // service_type ""
-        0x00, 0x00, 0x00,       // source_addr_ton, source_addr_npi, source_addr ""
-        0x01, 0x01,             // dest_addr_ton international, dest_addr_npi ISDN
-        '4', '4', '7', '7', '0', '0', '9', '0', '0', '1', '2', '3', 0x00, // destination_addr
-        0x00, 0x00, 0x00,       // esm_class, protocol_id, priority_flag
-        0x00, 0x00,             // schedule_delivery_time "", validity_period ""
-        0x00, 0x00, 0x00, 0x00, // registered_delivery, replace_if_present_flag,
-                                // data_coding, sm_default_msg_id
-        0x00,                   // sm_length 0
-        0x02, 0x04, 0x00, 0x02, 0x00, 0x24, // user_message_reference 36
-    };
-}
+const Bytes own_tlv = {0x02, 0x04, 0x00, 0x02, 0x00, 0x24}; // user_message_reference 36
 
 TEST(EncodeTlvs, ALongPayloadFollowsTheRecordsOwnParameters)
 {
@@ -62,9 +35,11 @@ TEST(EncodeTlvs, ALongPayloadFollowsTheRecordsOwnParameters)
     // 16 + 29 + 6, then 4 + 4000 of message_payload: 4055 = 0x00000FD7.
     EXPECT_EQ(*n, 4055u);
     ASSERT_EQ(out.size(), 4056u);
-    Bytes want = small_submit_head(0x0FD7);
-    want.insert(want.end(), {0x04, 0x24, 0x0F, 0xA0}); // message_payload, length 4000
-    want.insert(want.end(), payload.begin(), payload.end());
+    Bytes tail = own_tlv;
+    tail.insert(tail.end(), {0x04, 0x24, 0x0F, 0xA0}); // message_payload, length 4000
+    tail.insert(tail.end(), payload.begin(), payload.end());
+    Bytes want = pdu_of(vector_bytes("submit_sm_bare"), tail);
+    EXPECT_EQ(hex(std::span(want).first(4)), "00 00 0F D7");
     std::span<const std::uint8_t> pdu = std::span(out).subspan(1);
     EXPECT_EQ(hex(pdu.first(55)), hex(std::span(want).first(55)));
     EXPECT_TRUE(std::equal(pdu.begin(), pdu.end(), want.begin(), want.end()));
@@ -82,7 +57,7 @@ TEST(EncodeTlvs, ALongPayloadFollowsTheRecordsOwnParameters)
     std::vector<std::uint8_t> plain, none;
     ASSERT_TRUE(tarvex::encode(r, plain));
     ASSERT_TRUE(tarvex::encode(r, std::span<const tlv_param>(), none));
-    EXPECT_EQ(hex(none), hex(small_submit_head(51)));
+    EXPECT_EQ(hex(none), hex(pdu_of(vector_bytes("submit_sm_bare"), own_tlv)));
     EXPECT_EQ(none, plain);
 }
 
