@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         auto state = tarvex::find_tlv(*sm, tarvex::tlv::message_state);
         if (id && state)
             std::printf("\nreceipt for %.*s: %s\n", static_cast<int>(id->size()), id->data(),
-                        tarvex::to_string(tarvex::message_state{*state}).c_str());
+                        tarvex::to_string(*state).c_str());
     }
     return 0;
 }

@@ -53,11 +53,11 @@ std::optional<U> tlv_value_of(const tlv::int_param<U> &, const tlv_t &n)
     if (n.length != sizeof(U))
         return std::nullopt;
     if constexpr (sizeof(U) == 1)
-        return n.value.val08;
+        return static_cast<U>(n.value.val08);
     else if constexpr (sizeof(U) == 2)
-        return n.value.val16;
+        return static_cast<U>(n.value.val16);
     else
-        return n.value.val32;
+        return static_cast<U>(n.value.val32);
 }
 template <class P> std::optional<typename P::value_type> tlv_value_of(const P &p, const tlv_t &n)
 {

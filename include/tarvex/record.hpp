@@ -8,6 +8,7 @@
 #ifndef TARVEX_RECORD_HPP
 #define TARVEX_RECORD_HPP
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +114,11 @@ template <class Node> Node *append_node(Node *&head)
 TARVEX_EXTERN result<void> check_tlv(const char *call, std::string_view where,
                                      std::uint16_t tag, std::span<const std::uint8_t> value,
                                      std::size_t limit);
+
+// The refusal of an integer `value` (read as signed when `is_signed`) that
+// a parameter of `size` octets cannot hold.
+TARVEX_EXTERN error int_too_wide(std::string_view pdu, std::string_view param, std::size_t size,
+                                 bool is_signed, unsigned long long value);
 
 // Fills a TLV node from the value's octets: a standard integer parameter of
 // its own size goes into val08, val16 or val32, as the decoder puts it, any
@@ -256,23 +262,38 @@ template <class T> class record {
         return push_tlv(node);
     }
     // Typed adders: rec.add_tlv(tlv::user_message_reference, 36),
+    // rec.add_tlv(tlv::message_state, message_state::delivered),
     // rec.add_tlv(tlv::receipted_message_id, "id"), rec.add_tlv(tlv::message_payload,
-    // bytes or text). A text or octets above the parameter's maximum (or the
-    // 1024 octets of a node) is refused.
-    template <class U>
-    result<void> add_tlv(tlv::int_param<U> p, std::type_identity_t<U> value)
-        requires detail::has_tlvs<T>
+    // bytes or text). An integer that does not fit the parameter (a
+    // negative one, 256 for a 1-octet parameter) is refused (TARVEX_EARG),
+    // never narrowed; a text or octets above the parameter's maximum (or
+    // the 1024 octets of a node) is refused.
+    template <class U, class V>
+        requires detail::has_tlvs<T> && (std::same_as<V, U> || std::integral<V>)
+    result<void> add_tlv(tlv::int_param<U> p, V value)
     {
+        using raw = typename detail::uint_of<sizeof(U)>::type;
+        raw v;
+        if constexpr (std::is_enum_v<V>) {
+            v = static_cast<raw>(value);
+        } else {
+            constexpr unsigned long long most = static_cast<raw>(~raw{0});
+            if (value < V{0} || static_cast<unsigned long long>(value) > most)
+                return detail::int_too_wide(traits::pdu_name, p.name, sizeof(U),
+                                            std::is_signed_v<V>,
+                                            static_cast<unsigned long long>(value));
+            v = static_cast<raw>(value);
+        }
         tlv_t node;
         std::memset(&node, 0, offsetof(tlv_t, value) + sizeof(U));
         node.tag = p.tag;
         node.length = sizeof(U);
         if constexpr (sizeof(U) == 1)
-            node.value.val08 = value;
+            node.value.val08 = v;
         else if constexpr (sizeof(U) == 2)
-            node.value.val16 = value;
+            node.value.val16 = v;
         else
-            node.value.val32 = value;
+            node.value.val32 = v;
         return push_tlv(node);
     }
     result<void> add_tlv(tlv::cstr_param p, std::string_view text)

@@ -13,6 +13,8 @@
 #include <span>
 #include <string_view>
 
+#include "codes.hpp"
+
 namespace tarvex {
 
 // How a parameter's value travels: an unsigned big-endian integer of
@@ -39,6 +41,15 @@ template <> struct uint_of<1> { using type = std::uint8_t; };
 template <> struct uint_of<2> { using type = std::uint16_t; };
 template <> struct uint_of<4> { using type = std::uint32_t; };
 
+// The type of an integer parameter's value: the code's enum for a
+// parameter that holds a named code, else the unsigned integer of its size.
+template <std::uint16_t Tag, int Size> struct tlv_int_type {
+    using type = typename uint_of<Size>::type;
+};
+template <> struct tlv_int_type<0x0427, 1> { // message_state
+    using type = message_state;
+};
+
 } // namespace detail
 
 // The standard's tags in ascending order.
@@ -56,7 +67,8 @@ constexpr const tlv_tag_info *find_tlv_tag(std::uint16_t tag)
 
 namespace tlv {
 
-// An integer parameter; its value is a T of sizeof(T) octets.
+// An integer parameter; its value is a T of sizeof(T) octets, an unsigned
+// integer or the enum of the code it holds (message_state).
 template <class T> struct int_param {
     using value_type = T;
     static constexpr tlv_kind kind = tlv_kind::integer;
@@ -84,7 +96,7 @@ struct octet_param {
 };
 
 #define TVX_TLV_INT(tag, name, size)                                                       \
-    inline constexpr int_param<detail::uint_of<size>::type> name{tag, #name};
+    inline constexpr int_param<detail::tlv_int_type<tag, size>::type> name{tag, #name};
 #define TVX_TLV_CSTR(tag, name, max) inline constexpr cstr_param name{tag, #name, max};
 #define TVX_TLV_OSTR(tag, name, max) inline constexpr octet_param name{tag, #name, max};
 #include "def_frame/tlv_tags.def"

@@ -1,6 +1,8 @@
 /* The rules that every optional parameter a caller builds goes through,
  * whichever call builds it: the typed adders, add_tlv(tag, octets) and the
  * parameters that encode() appends. */
+#include <cstdio>
+
 #include "tarvex/record.hpp"
 #include "tarvex/tlv.hpp"
 
@@ -42,6 +44,20 @@ result<void> check_tlv(const char *call, std::string_view where, std::uint16_t t
                           w, where.data(), tag, known ? " " : "",
                           known ? known->name.data() : "", value.size(), limit);
     return {};
+}
+
+error int_too_wide(std::string_view pdu, std::string_view param, std::size_t size,
+                   bool is_signed, unsigned long long value)
+{
+    char number[24];
+    if (is_signed)
+        std::snprintf(number, sizeof number, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(number, sizeof number, "%llu", value);
+    return make_error(TARVEX_EARG, "tarvex::record::add_tlv: %.*s: %s does not fit %.*s, a %zu-octet "
+                                   "unsigned integer",
+                      static_cast<int>(pdu.size()), pdu.data(), number,
+                      static_cast<int>(param.size()), param.data(), size);
 }
 
 } // namespace tarvex::detail

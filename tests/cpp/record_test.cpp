@@ -145,7 +145,7 @@ TEST(Record, TypedAddersRefuseValuesAboveTheirParameter)
     ASSERT_TRUE(r.add_tlv(tlv::message_state, 2));
     EXPECT_EQ(tarvex::find_tlv(r, tlv::qos_time_to_live), 86400u);
     EXPECT_EQ(tarvex::find_tlv(r, 0x0017)->value.val32, 86400u);
-    EXPECT_EQ(tarvex::find_tlv(r, tlv::message_state), 2);
+    EXPECT_EQ(tarvex::find_tlv(r, tlv::message_state), tarvex::message_state::delivered);
     EXPECT_EQ(tarvex::find_tlv(r, tlv::receipted_message_id), std::string(64, '9'));
     EXPECT_EQ(tarvex::find_tlv(r, tlv::message_payload)->size(), 1024u);
     EXPECT_FALSE(tarvex::find_tlv(r, tlv::dpf_result));
@@ -318,7 +318,8 @@ TEST(Codes, TlvTagsWithTheirKinds)
         EXPECT_LT(tlv_tags()[i - 1].tag, tlv_tags()[i].tag);
     static_assert(std::is_same_v<decltype(tlv::qos_time_to_live)::value_type, std::uint32_t>);
     static_assert(std::is_same_v<decltype(tlv::sms_signal)::value_type, std::uint16_t>);
-    static_assert(std::is_same_v<decltype(tlv::message_state)::value_type, std::uint8_t>);
+    static_assert(std::is_same_v<decltype(tlv::message_state)::value_type, message_state>);
+    static_assert(std::is_same_v<decltype(tlv::dpf_result)::value_type, std::uint8_t>);
     static_assert(tlv::callback_num.max == 19 && tlv::callback_num.tag == 0x0381);
 }
 

@@ -133,5 +133,107 @@ TEST(TlvWire, ViewOfReplacesWhatTheStorageHeld)
     EXPECT_TRUE(storage.empty());
 }
 
+template <class R, class P, class V>
+concept can_add = requires(R &r, const P &p, V v) { r.add_tlv(p, v); };
+
+// add_tlv(tag, octets) holds a tag the table knows to the rules of its
+// typed adder; a tag it does not know to the 1024 octets of a node.
+TEST(TlvRules, OctetsForAKnownTagFollowItsTypedRules)
+{
+    const Bytes octets(1025, '7');
+    const auto first = [&](std::size_t n) { return std::span(octets).first(n); };
+    const Bytes with_nul = {'i', 'd', 0x00}, inner_nul = {'i', 0x00, 'd', 0x00};
+    const struct {
+        const char *what;
+        std::uint16_t tag;
+        std::span<const std::uint8_t> value;
+        int code; // TARVEX_OK: accepted
+        const char *text;
+    } cases[] = {
+        {"a 2-octet integer of 2", 0x0204, first(2), TARVEX_OK, ""},
+        {"a 2-octet integer of 1", 0x0204, first(1), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: 1 octets for user_message_reference, a 2-octet "
+         "integer"},
+        {"a 4-octet integer of 3", 0x0017, first(3), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: 3 octets for qos_time_to_live, a 4-octet "
+         "integer"},
+        {"a 1-octet integer of none", 0x0427, first(0), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: 0 octets for message_state, a 1-octet integer"},
+        {"a C-Octet String with its NUL", 0x001E, with_nul, TARVEX_OK, ""},
+        {"a C-Octet String without", 0x001E, first(2), TARVEX_ECSTR,
+         "tarvex::record::add_tlv: deliver_sm: receipted_message_id: the 2 octets do not end in "
+         "the NUL of a C-Octet String"},
+        {"a C-Octet String with a NUL inside", 0x001E, inner_nul, TARVEX_ECSTR,
+         "tarvex::record::add_tlv: deliver_sm: receipted_message_id: a NUL at octet 1, before "
+         "the end of the 4 octets"},
+        {"an empty C-Octet String", 0x001E, first(0), TARVEX_ECSTR,
+         "tarvex::record::add_tlv: deliver_sm: receipted_message_id: the 0 octets do not end in "
+         "the NUL of a C-Octet String"},
+        {"a C-Octet String above its 65", 0x001E, first(66), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: 66 octets above the 65 of receipted_message_id"},
+        {"octets above their 23", 0x0202, first(24), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: 24 octets above the 23 of source_subaddress"},
+        {"a flag with a value", 0x130C, first(1), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: 1 octets above the 0 of "
+         "alert_on_message_delivery"},
+        {"a vendor tag of 1024", 0x1401, first(1024), TARVEX_OK, ""},
+        {"a vendor tag of 1025", 0x1401, first(1025), TARVEX_ETLVLEN,
+         "tarvex::record::add_tlv: deliver_sm: tag 0x1401: length 1025 above 1024"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        record<deliver_sm_t> r;
+        auto ok = r.add_tlv(c.tag, c.value);
+        EXPECT_EQ(r.tlvs().size(), c.code == TARVEX_OK ? 1u : 0u);
+        if (c.code == TARVEX_OK) {
+            EXPECT_TRUE(ok) << ok.error().text();
+            continue;
+        }
+        ASSERT_FALSE(ok);
+        EXPECT_EQ(ok.error().code(), c.code);
+        EXPECT_EQ(ok.error().text(), c.text);
+    }
+}
+
+TEST(TlvRules, IntegersThatDoNotFitAreRefusedNotNarrowed)
+{
+    record<submit_sm_t> r;
+    auto wide = r.add_tlv(tlv::user_message_reference, 65536);
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error().code(), TARVEX_EARG);
+    EXPECT_EQ(wide.error().text(), "tarvex::record::add_tlv: submit_sm: 65536 does not fit "
+                                   "user_message_reference, a 2-octet unsigned integer");
+    auto negative = r.add_tlv(tlv::sar_total_segments, -1);
+    ASSERT_FALSE(negative);
+    EXPECT_EQ(negative.error().text(), "tarvex::record::add_tlv: submit_sm: -1 does not fit "
+                                       "sar_total_segments, a 1-octet unsigned integer");
+    EXPECT_FALSE(r.add_tlv(tlv::sar_total_segments, 256u));
+    EXPECT_FALSE(r.add_tlv(tlv::qos_time_to_live, 0x100000000LL));
+    EXPECT_TRUE(r.tlvs().empty());
+
+    // The largest values fit, and a code's parameter takes its enum.
+    ASSERT_TRUE(r.add_tlv(tlv::user_message_reference, 65535));
+    ASSERT_TRUE(r.add_tlv(tlv::qos_time_to_live, 0xFFFFFFFFLL));
+    ASSERT_TRUE(r.add_tlv(tlv::sar_total_segments, std::uint8_t{255}));
+    ASSERT_TRUE(r.add_tlv(tlv::more_messages_to_send, true));
+    ASSERT_TRUE(r.add_tlv(tlv::message_state, tarvex::message_state::undeliverable));
+    EXPECT_EQ(tarvex::find_tlv(r, tlv::user_message_reference), 65535);
+    EXPECT_EQ(tarvex::find_tlv(r, tlv::qos_time_to_live), 0xFFFFFFFFu);
+    EXPECT_EQ(tarvex::find_tlv(r, tlv::more_messages_to_send), 1);
+    std::optional<tarvex::message_state> state = tarvex::find_tlv(r, tlv::message_state);
+    EXPECT_EQ(state, tarvex::message_state::undeliverable);
+    std::vector<std::uint8_t> storage;
+    auto v = tarvex::view_of(r, storage);
+    ASSERT_TRUE(v) << v.error().text();
+    EXPECT_EQ(tarvex::find_tlv(*v, tlv::message_state), tarvex::message_state::undeliverable);
+    EXPECT_EQ(hex(std::span(storage).last(5)), "04 27 00 01 05"); // message_state 5
+
+    // Another enum than the parameter's does not compile.
+    using state_param = decltype(tlv::message_state);
+    static_assert(!can_add<record<submit_sm_t>, state_param, tarvex::ton>);
+    static_assert(can_add<record<submit_sm_t>, state_param, tarvex::message_state>);
+    static_assert(can_add<record<submit_sm_t>, state_param, int>);
+}
+
 } // namespace
 } // namespace cpptest
