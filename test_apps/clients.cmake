@@ -3,6 +3,7 @@
 find_package(LibXml2 REQUIRED)
 
 add_library(tarvex_clients STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/client_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/config_attr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exchange_io.cpp

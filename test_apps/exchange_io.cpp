@@ -6,9 +6,11 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cmath>
 
-int session_timeout_s = 30;
+double session_timeout_s = 30;
 bool session_timed_out = false;
+bool session_closed = false;
 
 namespace {
 
@@ -21,7 +23,7 @@ long long now_ms()
 
 } // namespace
 
-deadline::deadline(int seconds) : end_ms_(now_ms() + static_cast<long long>(seconds) * 1000) {}
+deadline::deadline(double seconds) : end_ms_(now_ms() + std::llround(seconds * 1000)) {}
 
 int deadline::left_ms() const
 {
@@ -61,8 +63,11 @@ io_result transfer(int sock, uint8_t *buf, int len, const deadline &until, int *
             io_result r = wait_for(sock, sending ? POLLOUT : POLLIN, until);
             if (r != io_done)
                 return r;
-        } else if (!(n < 0 && errno == EINTR)) {
-            return io_failed; // an error, or 0 from recv: the peer closed
+        } else if (n == 0 || errno == EPIPE || errno == ECONNRESET) {
+            session_closed = true;
+            return io_closed; // 0 from recv: the peer's end of the stream
+        } else if (errno != EINTR) {
+            return io_failed;
         }
     }
     return io_done;

@@ -9,24 +9,27 @@
 
 // Seconds that one wait of the session may last (the connect, a send, an
 // awaited response): conn_tcp's timeout attribute, 30 by default.
-extern int session_timeout_s;
+extern double session_timeout_s;
 // Set when a wait ran out: the stream may still hold the late answer or a
 // part of a PDU, so nothing more is exchanged on it.
 extern bool session_timed_out;
+// Set when the SMSC closed or reset the connection: nothing more can go.
+extern bool session_closed;
 
 // How a transfer ended.
 enum io_result {
     io_done = 0,
-    io_failed = -1,    // an error, or the peer closed the connection
+    io_failed = -1,    // an error (errno tells which)
     io_timed_out = -2, // the deadline passed first
+    io_closed = -3,    // the peer closed or reset the connection
 };
 
 // A point in time that several transfers share: all of one awaited
 // response must arrive before it.
 class deadline {
 public:
-    // `seconds` from now.
-    explicit deadline(int seconds);
+    // `seconds` from now, to the millisecond.
+    explicit deadline(double seconds);
     // Milliseconds left, 0 once it has passed.
     int left_ms() const;
 

@@ -13,16 +13,29 @@ int codec_failed(const char *call, const char *sep)
     return -1;
 }
 
-void print_lines_from(const char *text, const char *prefix)
+std::string lines_from(const char *text, const char *prefix, size_t skip)
 {
+    std::string found;
     size_t n = std::strlen(prefix);
     for (const char *line = text; *line;) {
         const char *end = std::strchr(line, '\n');
         size_t len = end ? static_cast<size_t>(end - line) : std::strlen(line);
-        if (std::strncmp(line, prefix, n) == 0)
-            printf("%.*s\n", static_cast<int>(len), line);
+        if (std::strncmp(line, prefix, n) == 0) {
+            if (skip > 0) {
+                --skip;
+            } else {
+                found.append(line, len);
+                found += '\n';
+            }
+        }
         line += len + (end ? 1 : 0);
     }
+    return found;
+}
+
+void print_lines_from(const char *text, const char *prefix)
+{
+    fputs(lines_from(text, prefix).c_str(), stdout);
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #ifndef TARVEX_APPS_PROGRAM_TEXT_H
 #define TARVEX_APPS_PROGRAM_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The separator line, 59 hyphen-minus characters, printed with puts.
@@ -14,7 +16,9 @@ extern const char trace_separator[];
 // end; the clients' decode message has no line break (`sep` ""). Returns -1.
 int codec_failed(const char *call, const char *sep = "\n");
 
-// Prints the lines of `text` that begin with `prefix`.
+// The lines of `text` that begin with `prefix`, each with its line end,
+// after the first `skip` of them; print_lines_from prints them.
+std::string lines_from(const char *text, const char *prefix, size_t skip = 0);
 void print_lines_from(const char *text, const char *prefix);
 
 // A dump text that always holds the whole dump: the library's calls write

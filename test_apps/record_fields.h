@@ -21,17 +21,20 @@ bool pdu_has_tlv_list(uint32_t command_id);
 
 // Sets every C-Octet String and one-octet field of a submit_sm body from a
 // source of named values, in wire order: text(name, field, width) fills a
-// text field, u8(name) gives a number. short_message, its length and the
-// list are left to the caller.
-template <class Text, class U8> void fill_submit_sm_body(submit_sm_t &req, Text &&text, U8 &&u8)
+// text field, u8(name, field) a number; each returns false to refuse its
+// value, which stops the filling there. short_message, its length and the
+// list are left to the caller. Returns whether every field was set.
+template <class Text, class U8> bool fill_submit_sm_body(submit_sm_t &req, Text &&text, U8 &&u8)
 {
-#define TVX_CSTR(name, width) text(#name, req.name, width);
-#define TVX_U08(name) req.name = u8(#name);
+    bool ok = true;
+#define TVX_CSTR(name, width) ok = ok && text(#name, req.name, width);
+#define TVX_U08(name) ok = ok && u8(#name, req.name);
 #define TVX_OSTR(name, width, len)
 #define TVX_TLVS(name)
 #include "def_frame/field_defaults.inc"
 #include "def_frame/submit_sm.def"
 #include "def_frame/field_undef.inc"
+    return ok;
 }
 
 #endif

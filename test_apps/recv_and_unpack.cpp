@@ -1,9 +1,11 @@
 // The receiving step of every exchange: read one whole PDU, check its
 // framing, type and sequence_number, print it, decode it; answer the
 // SMSC's enquire_link met on the way.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "exchange_io.h"
 #include "program_text.h"
@@ -21,15 +23,35 @@ int timed_out(uint32_t expected_id, uint32_t sequence, int got, uint32_t announc
 {
     session_timed_out = true;
     if (got == 0)
-        printf("Error in recv(): no %s (sequence_number %u) within %d s\n", pdu_name(expected_id),
+        printf("Error in recv(): no %s (sequence_number %u) within %g s\n", pdu_name(expected_id),
                sequence, session_timeout_s);
     else if (announced == 0)
-        printf("Error in recv(): no whole %s (sequence_number %u) within %d s, %d octets arrived\n",
+        printf("Error in recv(): no whole %s (sequence_number %u) within %g s, %d octets arrived\n",
                pdu_name(expected_id), sequence, session_timeout_s, got);
     else
-        printf("Error in recv(): no whole %s (sequence_number %u) within %d s, %d of %u octets "
+        printf("Error in recv(): no whole %s (sequence_number %u) within %g s, %d of %u octets "
                "arrived\n",
                pdu_name(expected_id), sequence, session_timeout_s, got, announced);
+    return -1;
+}
+
+// The line of a read that ended otherwise: the SMSC closed the connection
+// (with `got` octets of a PDU in, of `announced` once known), or an error.
+int read_failed(io_result r, uint32_t expected_id, uint32_t sequence, int got,
+                uint32_t announced)
+{
+    if (r != io_closed)
+        printf("Error in recv(): %s\n", std::strerror(errno));
+    else if (got == 0)
+        printf("Error in recv(): the SMSC closed the connection before %s (sequence_number %u) "
+               "came\n",
+               pdu_name(expected_id), sequence);
+    else if (announced == 0)
+        printf("Error in recv(): the SMSC closed the connection after %d octets of a PDU\n", got);
+    else
+        printf("Error in recv(): the SMSC closed the connection after %d of the %u octets of a "
+               "PDU\n",
+               got, announced);
     return -1;
 }
 
@@ -41,10 +63,8 @@ int read_pdu(int sock, const deadline &until, uint32_t expected_id, uint32_t seq
     io_result r = recv_all(sock, local_buffer, 4, until, &got);
     if (r == io_timed_out)
         return timed_out(expected_id, sequence, got, 0);
-    if (r != io_done) {
-        puts("Error in recv(PEEK)");
-        return -1;
-    }
+    if (r != io_done)
+        return read_failed(r, expected_id, sequence, got, 0);
     std::memcpy(&tempo, local_buffer, sizeof tempo);
     // Nothing longer than the receive buffer is ever read into it.
     uint32_t announced = load_be32(local_buffer);
@@ -57,10 +77,8 @@ int read_pdu(int sock, const deadline &until, uint32_t expected_id, uint32_t seq
     r = recv_all(sock, local_buffer + 4, local_buffer_len - 4, until, &got);
     if (r == io_timed_out)
         return timed_out(expected_id, sequence, 4 + got, announced);
-    if (r != io_done) {
-        printf("Error in recv(%d bytes)\n", local_buffer_len);
-        return -1;
-    }
+    if (r != io_done)
+        return read_failed(r, expected_id, sequence, 4 + got, announced);
     return 0;
 }
 
@@ -143,9 +161,9 @@ int recv_and_unpack(int sock, void *response, uint32_t expected_id, uint32_t seq
             continue;
         }
         if (id != expected_id && id != GENERIC_NACK) {
-            printf("Error in recv(): command_id 0x%08X is neither the awaited 0x%08X nor "
+            printf("Error in recv(): %s (command_id 0x%08X) is neither the awaited %s nor "
                    "generic_nack, PDU refused\n",
-                   id, expected_id);
+                   std::string(pdu_name(id)).c_str(), id, pdu_name(expected_id));
             return -1;
         }
         if (seq != sequence) {

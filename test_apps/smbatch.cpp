@@ -4,7 +4,6 @@
 #include <libxml/tree.h>
 
 #include "client_main.h"
-#include "smpp.h"
 
 namespace {
 
@@ -14,26 +13,24 @@ bool is_message(xmlNodePtr n)
            xmlStrcmp(n->name, reinterpret_cast<const xmlChar *>("smpp_msg")) == 0;
 }
 
-// Sends, in document order, every smpp_msg element from the first one on,
-// under sequence numbers rising from 3; text, comments and other elements
-// between them are passed over. Stops at the first message that fails.
-int submit_all(xmlNodePtr smpp_msg, int sock_tcp)
+// Every smpp_msg element from the first one on, in document order, to be
+// sent under sequence numbers rising from 3; text, comments and other
+// elements between them are passed over.
+bool every_message(xmlNodePtr smpp_msg, std::vector<outgoing_message> &out)
 {
-    int secuencia = 3;
     for (; smpp_msg; smpp_msg = smpp_msg->next) {
         if (!is_message(smpp_msg))
             continue;
-        int rc = do_smpp_send_message2(smpp_msg, sock_tcp, secuencia);
-        secuencia++;
-        if (rc != 0)
-            return -1;
+        out.emplace_back();
+        if (!read_hex_message(smpp_msg, out.back()))
+            return false;
     }
-    return 0;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return client_main(argc, argv, submit_all);
+    return client_main(argc, argv, client_program{every_message, 3});
 }

@@ -1,7 +1,8 @@
-// Reading the XML configuration: every attribute's width and conversion,
-// missing and empty attributes, the order of the elements, smbatch's walk
-// over its messages, and the options. What the clients read is checked in
-// what the test SMSC received.
+// Reading the XML configuration: every attribute at its field's full width
+// and its conversion, missing and empty attributes, the order of the
+// elements, smbatch's walk over its messages, and the options. What the
+// clients read is checked in what the test SMSC received; the values that
+// are refused are in config_limits_test.cpp.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,14 +18,14 @@
 #include "checks.h"
 #include "long_path.h"
 #include "npm_peer.h"
+#include "client_config.h"
 #include "support.h"
-#include "tcp.h"
 
 namespace {
 
 using namespace clients;
 
-const std::string digits25 = "1234567890123456789012345";
+const std::string digits20 = "12345678901234567890";
 const std::string letters20 = "ABCDEFGHIJKLMNOPQRST";
 
 // The value that a submit_sm field must have: text, or a number.
@@ -59,27 +60,29 @@ struct FieldCase {
 TEST(ConfigReading, SmbatchReadsEachFieldWithItsWidthAndConversion)
 {
     const FieldCase cases[] = {
-        // Text: cut at the field's width less its NUL, entities resolved.
-        {"service_type=\"ABCDEFGH\"", "service_type", T("ABCDE")},
+        // Text: up to the field's width less its NUL, entities resolved.
         {"service_type=\"ABCDE\"", "service_type", T("ABCDE")},
-        {"src=\"" + digits25 + "\"", "source_addr", T(digits25.substr(0, 20))},
+        {"src=\"" + digits20 + "\"", "source_addr", T(digits20)},
         {"src=\"a&amp;b&lt;c\"", "source_addr", T("a&b<c")},
-        {"dst=\"" + digits25 + "\"", "destination_addr", T(digits25.substr(0, 20))},
-        {"schedule_delivery_time=\"" + letters20 + "\"", "schedule_delivery_time",
+        {"dst=\"" + digits20 + "\"", "destination_addr", T(digits20)},
+        {"schedule_delivery_time=\"" + letters20.substr(0, 16) + "\"", "schedule_delivery_time",
          T(letters20.substr(0, 16))},
-        {"validity_period=\"" + letters20 + "\"", "validity_period", T(letters20.substr(0, 16))},
-        // Numbers: decimal as strtol reads it, low 8 bits kept.
-        {"source_addr_ton=\"300\"", "source_addr_ton", N(44)},
-        {"source_addr_npi=\"-1\"", "source_addr_npi", N(255)},
+        {"validity_period=\"" + letters20.substr(0, 16) + "\"", "validity_period",
+         T(letters20.substr(0, 16))},
+        // Numbers: whole and decimal, from 0 to 255, blanks around them
+        // allowed.
+        {"source_addr_ton=\"255\"", "source_addr_ton", N(255)},
+        {"source_addr_npi=\"0\"", "source_addr_npi", N(0)},
         {"dest_addr_ton=\" 7\"", "dest_addr_ton", N(7)},
-        {"dest_addr_npi=\"12abc\"", "dest_addr_npi", N(12)},
-        {"esm_class=\"0x40\"", "esm_class", N(0)},
-        {"protocol_id=\"abc\"", "protocol_id", N(0)},
-        {"priority_flag=\"+1\"", "priority_flag", N(1)},
+        {"dest_addr_npi=\"12 \"", "dest_addr_npi", N(12)},
+        {"esm_class=\"64\"", "esm_class", N(64)},
+        {"protocol_id=\"0127\"", "protocol_id", N(127)},
+        {"priority_flag=\"1\"", "priority_flag", N(1)},
         {"registered_delivery=\"255\"", "registered_delivery", N(255)},
-        {"replace_if_present_flag=\"256\"", "replace_if_present_flag", N(0)},
-        {"data_coding=\"264\"", "data_coding", N(8)},
-        {"sm_default_msg_id=\"4294967297\"", "sm_default_msg_id", N(1)},
+        {"replace_if_present_flag=\"1\"", "replace_if_present_flag", N(1)},
+        {"data_coding=\"8\"", "data_coding", N(8)},
+        {"data_coding=\"240\"", "data_coding", N(240)},
+        {"sm_default_msg_id=\"254\"", "sm_default_msg_id", N(254)},
         // Hex text into short_message.
         {"hex=\"48-65 6c,6C 6f\"", "short_message", T("48656c6c6f")},
         {"hex=\"1 2 3\"", "short_message", T("010203")},
@@ -123,15 +126,13 @@ struct BindCase {
     std::string system_id, password, system_type;
 };
 
-TEST(ConfigReading, BindCredentialsAreCutToTheirWidths)
+TEST(ConfigReading, BindCredentialsAtTheirFullWidths)
 {
     const BindCase cases[] = {
-        {"system_id=\"" + letters20 + "\" password=\"123456789012\" system_type=\"" +
-             letters20 + "\"",
-         letters20.substr(0, 15), "12345678", letters20.substr(0, 12)},
         {"system_id=\"" + letters20.substr(0, 15) + "\" password=\"87654321\" system_type=\"" +
              letters20.substr(0, 12) + "\"",
          letters20.substr(0, 15), "87654321", letters20.substr(0, 12)},
+        {"system_id=\"a&amp;b\" password=\"&lt;&gt;\"", "a&b", "<>", ""},
         {"system_id=\"\" password=\"\" system_type=\"\"", "", "", ""},
         {"", "", "", ""},
     };
@@ -146,7 +147,7 @@ TEST(ConfigReading, BindCredentialsAreCutToTheirWidths)
     }
 }
 
-TEST(ConfigReading, SmsubmitCutsAddressesAndMessage)
+TEST(ConfigReading, SmsubmitSendsAddressesAndMessageWhole)
 {
     struct Case {
         std::string attrs;
@@ -155,8 +156,8 @@ TEST(ConfigReading, SmsubmitCutsAddressesAndMessage)
     const std::string text300 = std::string(100, 'a') + std::string(100, 'b') +
                                 std::string(100, 'c');
     const Case cases[] = {
-        {"src=\"" + digits25 + "\" dst=\"" + digits25 + "\" msg=\"" + text300 + "\"",
-         digits25.substr(0, 20), digits25.substr(0, 20), text300.substr(0, 255)},
+        {"src=\"" + digits20 + "\" dst=\"" + digits20 + "\" msg=\"" + text300 + "\"", digits20,
+         digits20, text300},
         // No attribute: empty addresses and an empty message_payload, with
         // the user_message_reference all the same.
         {"", "", "", ""},
@@ -198,8 +199,7 @@ TEST(ConfigReading, TcpEndpointAndLocalBind)
     };
     const Case cases[] = {
         {"host name looked up", [](int p) { return "host=\"localhost\" port=\"" + std::to_string(p) + "\""; }, 0},
-        {"port wraps at 16 bits",
-         [](int p) { return "host=\"127.0.0.1\" port=\"" + std::to_string(p + 65536) + "\""; }, 0},
+        {"decimal time-out", [](int p) { return loopback(p) + " timeout=\"2.5\""; }, 0},
         {"local address and port",
          [local](int p) {
              return loopback(p) + " src_addr=\"127.0.0.1\" src_port=\"" + std::to_string(local) +
@@ -210,6 +210,8 @@ TEST(ConfigReading, TcpEndpointAndLocalBind)
          0},
         {"empty local address: no bind",
          [](int p) { return loopback(p) + " src_addr=\"\" src_port=\"1\""; }, 0},
+        {"local port 0: any", [](int p) { return loopback(p) + " src_addr=\"127.0.0.1\" src_port=\"0\""; },
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,8 +277,8 @@ TEST(ConfigReading, SmsubmitSendsOnlyTheFirstMessage)
 }
 
 // Runs that end before any connection attempt: exit status 255 and the
-// exact output. conn_tcp points at port 1 of loopback, where nothing
-// listens, so an attempt would show.
+// exact output, each line naming what is wrong. conn_tcp points at port 1
+// of loopback, where nothing listens, so an attempt would show.
 TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
 {
     TempDir dir;
@@ -297,6 +299,7 @@ TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
     const std::string path255 = at_length(255, "<config>\n" + smpp + msg + "</config>\n");
     const std::string path256 = at_length(256, "<config>\n" + tcp + smpp + "</config>\n");
     const std::string path4097 = at_length(4097, "");
+    const std::string bad = doc("bad.xml", "<config><conn_tcp></config>");
     struct Case {
         std::vector<std::string> args;
         std::string out; // before the usage text when `usage`
@@ -308,32 +311,57 @@ TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
         {{"-c", good, "-h"}, "", true},
         {{"-x"}, "Error: unrecognized option\n", true},
         {{"-c"}, "Error: unrecognized option\n", true},
-        {{"-c", missing}, "Error in xmlParseFile()\n", true},
-        {{"-c", doc("bad.xml", "<config><conn_tcp></config>")}, "Error in xmlParseFile()\n", true},
-        {{"-c", doc("empty.xml", "")}, "Error in xmlParseFile()\n", true},
+        // A file that cannot be read or parsed: its path and the reason.
+        {{"-c", missing},
+         "Error in xmlParseFile(): cannot read " + missing + ": No such file or directory\n", true},
+        {{"-c", bad},
+         "Error in xmlParseFile(): " + bad + ", line 1: Premature end of data in tag config "
+         "line 1\n",
+         true},
+        {{"-c", doc("empty.xml", "")},
+         "Error in xmlParseFile(): " + dir.path() + "/empty.xml, line 1: Document is empty\n",
+         true},
+        {{"-c", dir.path()},
+         "Error in xmlParseFile(): cannot read " + dir.path() + ": Is a directory\n", true},
         // A later -c replaces an earlier one.
-        {{"-c", good, "-c", missing}, "Error in xmlParseFile()\n", true},
+        {{"-c", good, "-c", missing},
+         "Error in xmlParseFile(): cannot read " + missing + ": No such file or directory\n", true},
+        // Each missing element is named, with where it was looked for.
         {{"-c", missing, "-c", doc("root.xml", "<foo>" + tcp + smpp + msg + "</foo>")},
-         "Can't find tag <config>.", false},
-        {{"-c", doc("childless.xml", "<config/>")}, "Can't find tag <config>.", false},
-        {{"-c", doc("blank.xml", "<config>\n</config>")}, "Can't find tag <conn_tcp>.", false},
+         "Can't find tag <config>: the root element is <foo>.\n", false},
+        {{"-c", doc("childless.xml", "<config/>")}, "Can't find tag <conn_tcp> in <config>.\n",
+         false},
+        {{"-c", doc("blank.xml", "<config>\n</config>")},
+         "Can't find tag <conn_tcp> in <config>.\n", false},
         {{"-c", doc("case.xml", "<config><Conn_tcp/>" + smpp + msg + "</config>")},
-         "Can't find tag <conn_tcp>.", false},
+         "Can't find tag <conn_tcp> in <config>.\n", false},
+        // A processing instruction of the name is not the element.
+        {{"-c", doc("pi.xml", "<config><?conn_tcp host=\"x\"?>" + smpp + msg + "</config>")},
+         "Can't find tag <conn_tcp> in <config>.\n", false},
         {{"-c", doc("order.xml", "<config>\n" + smpp + tcp + msg + "</config>\n")},
-         "Can't find tag <conn_smpp>.", false},
+         "Can't find tag <conn_smpp> after <conn_tcp>.\n", false},
         {{"-c", doc("nomsg.xml", "<config>\n" + tcp + smpp + "</config>\n")},
-         "Can't find tag <smpp_msg>.", false},
+         "Can't find tag <smpp_msg> after <conn_smpp>.\n", false},
         {{"-c", doc("early.xml", "<config>\n" + tcp + msg + smpp + "</config>\n")},
-         "Can't find tag <smpp_msg>.", false},
-        {{"-c", path255}, "Can't find tag <conn_tcp>.", false},
-        {{"-c", path256}, "Can't find tag <smpp_msg>.", false},
-        {{"-c", path4097}, "Error in xmlParseFile()\n", true},
+         "Can't find tag <smpp_msg> after <conn_smpp>.\n", false},
+        {{"-c", path255}, "Can't find tag <conn_tcp> in <config>.\n", false},
+        {{"-c", path256}, "Can't find tag <smpp_msg> after <conn_smpp>.\n", false},
+        {{"-c", path4097}, "Error in xmlParseFile(): cannot read " + path4097 + ": File name too long\n",
+         true},
     };
     for (const std::string program : {SMSUBMIT_PATH, SMBATCH_PATH}) {
         const std::string usage = "usage: " + program +
                                   "  -c file.xml [-h]\n"
                                   "    -c /path/to/file.xml: config file path.\n"
-                                  "    -h : Help, show this message.\n\n";
+                                  "    -h : Help, show this message.\n"
+                                  "exit status:\n"
+                                  "    0   every message was accepted and the unbind answered.\n"
+                                  "    1   the session failed from the connection on; the last line counts the\n"
+                                  "        messages that the SMSC accepted. Those were accepted before the\n"
+                                  "        failure (a later message refused or unanswered, a failed unbind): a\n"
+                                  "        retry of the same file sends them again. A message that went\n"
+                                  "        unanswered may have been accepted too.\n"
+                                  "    255 nothing was sent: help, options, or the configuration refused.\n\n";
         for (const auto &c : cases) {
             std::vector<std::string> argv = {program};
             argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -349,25 +377,80 @@ TEST(ConfigReading, ElementsAndOptionsRefusedBeforeConnecting)
     }
 }
 
-// How long each wait of a session may last: conn_tcp's timeout in
-// seconds, 30 when it is missing or cannot be one, at most a day.
-TEST(ConfigReading, TimeoutAttribute)
+// conn_tcp read on its own: what each attribute gives, and the one line
+// that refuses a value, naming the attribute and the limit.
+TEST(ConfigReading, ConnTcpAttributes)
 {
-    const std::pair<std::string, int> cases[] = {
-        {"", 30},         {"timeout=\"7\"", 7},        {"timeout=\" 2\"", 2},
-        {"timeout=\"\"", 30}, {"timeout=\"0\"", 30},       {"timeout=\"-3\"", 30},
-        {"timeout=\"abc\"", 30}, {"timeout=\"86400\"", 86400}, {"timeout=\"86401\"", 86400},
-        // Not its low 32 bits (1), which would make it a short wait.
-        {"timeout=\"4294967297\"", 86400},
+    struct Case {
+        std::string attrs;
+        std::string refusal; // empty: read
+        uint16_t port, src_port;
+        double timeout_s;
     };
-    for (const auto &[attrs, seconds] : cases) {
-        SCOPED_TRACE(attrs);
-        std::string xml = "<conn_tcp " + attrs + "/>";
+    const std::string at = "Error in configuration: <conn_tcp> at line 1: ";
+    const std::string seconds = " is not a number of seconds from 0.001 to 86400\n";
+    const std::string port_range = " is not a whole number from 1 to 65535\n";
+    const Case cases[] = {
+        {"host=\"h\" port=\"2775\"", "", 2775, 0, 30},
+        {"host=\"h\" port=\" 1 \" timeout=\"7\"", "", 1, 0, 7},
+        {"host=\"h\" port=\"65535\" timeout=\"0.5\" src_port=\"65535\"", "", 65535, 65535, 0.5},
+        {"host=\"h\" port=\"2\" timeout=\".25\" src_port=\"0\"", "", 2, 0, 0.25},
+        {"host=\"h\" port=\"2\" timeout=\"3.\"", "", 2, 0, 3},
+        {"host=\"h\" port=\"2\" timeout=\"0.001\"", "", 2, 0, 0.001},
+        {"host=\"h\" port=\"2\" timeout=\"86400\"", "", 2, 0, 86400},
+        {"host=\"h\" port=\"2\" timeout=\"\"", "", 2, 0, 30},
+        // Refused: never wrapped, cut or taken in part.
+        {"port=\"2775\"", at + "no host, the SMSC's name or address\n", 0, 0, 0},
+        {"host=\"h\"", at + "no port, a whole number from 1 to 65535\n", 0, 0, 0},
+        {"host=\"h\" port=\"\"", at + "no port, a whole number from 1 to 65535\n", 0, 0, 0},
+        {"host=\"h\" port=\"0\"", at + "port \"0\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"65536\"", at + "port \"65536\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"-1\"", at + "port \"-1\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"+1\"", at + "port \"+1\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"27 75\"", at + "port \"27 75\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"12abc\"", at + "port \"12abc\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"0x50\"", at + "port \"0x50\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"2775.0\"", at + "port \"2775.0\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"4294969071\"", at + "port \"4294969071\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"99999999999999999999999\"",
+         at + "port \"99999999999999999999999\"" + port_range, 0, 0, 0},
+        {"host=\"h\" port=\"1\" src_port=\"65536\"",
+         at + "src_port \"65536\" is not a whole number from 0 to 65535\n", 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"0\"", at + "timeout \"0\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"0.0001\"", at + "timeout \"0.0001\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"-3\"", at + "timeout \"-3\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"abc\"", at + "timeout \"abc\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\".\"", at + "timeout \".\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"1e3\"", at + "timeout \"1e3\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"inf\"", at + "timeout \"inf\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"1,5\"", at + "timeout \"1,5\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"86400.5\"", at + "timeout \"86400.5\"" + seconds, 0, 0, 0},
+        {"host=\"h\" port=\"1\" timeout=\"4294967297\"", at + "timeout \"4294967297\"" + seconds, 0,
+         0, 0},
+        {"host=\"h\" port=\"1\" src_addr=\"localhost\"",
+         at + "src_addr \"localhost\" is not an IPv4 address in dotted notation\n", 0, 0, 0},
+        {"host=\"h\" port=\"1\" src_addr=\"256.0.0.1\"",
+         at + "src_addr \"256.0.0.1\" is not an IPv4 address in dotted notation\n", 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.attrs);
+        std::string xml = "<conn_tcp " + c.attrs + "/>";
         xmlDocPtr d = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "conn_tcp.xml",
                                     nullptr, 0);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(timeout_attr(xmlDocGetRootElement(d)), seconds);
+        tcp_settings t;
+        testing::internal::CaptureStdout();
+        bool ok = read_tcp_settings(xmlDocGetRootElement(d), t);
+        std::string out = testing::internal::GetCapturedStdout();
         xmlFreeDoc(d);
+        EXPECT_EQ(out, c.refusal);
+        EXPECT_EQ(ok, c.refusal.empty());
+        if (ok) {
+            EXPECT_EQ(t.host, "h");
+            EXPECT_EQ(t.port, c.port);
+            EXPECT_EQ(t.src_port, c.src_port);
+            EXPECT_DOUBLE_EQ(t.timeout_s, c.timeout_s);
+        }
     }
 }
 

@@ -3,8 +3,8 @@
 // wrong type or sequence_number, silence, a slow drip, enquire_link on the
 // way, and connections that fail. After a connection attempt the exit
 // status is 0 when every message was accepted and the unbind answered, 1
-// when the session failed; each wait lasts the configured timeout (1 s
-// here).
+// when the session failed, whose last line counts the messages accepted;
+// each wait lasts the configured timeout (1 s here).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -50,6 +50,7 @@ struct FaultCase {
     // start (the library's own decode message follows it).
     std::vector<std::string> failures;
     std::vector<Seen> requests;         // what reached the SMSC
+    std::string tally;                  // the last line of a failed run
     std::vector<std::string> printed{}; // texts the trace must hold too, in order
 };
 
@@ -123,63 +124,89 @@ std::vector<FaultCase> fault_cases()
     auto bind_fails = [&](std::string first_line) {
         return std::vector<std::string>{first_line, "Error in smpp connect."};
     };
-    std::string too_long_256 = std::string(510, '0') + "1";
-    std::string too_long_255 = std::string(510, 'a');
+    // The last line of a failed run: the messages accepted, and the one
+    // whose answer never came.
+    auto tally = [](int accepted, int of, int unanswered = 0) {
+        std::string t = "Messages accepted: " + std::to_string(accepted) + " of " +
+                        std::to_string(of);
+        if (unanswered)
+            t += "; message " + std::to_string(unanswered) +
+                 " was sent and not answered: the SMSC may have accepted it";
+        return t;
+    };
+    const std::string none_of_one = tally(0, 1);
     return {
         // A refusal that is the header alone: the response is printed, and
-        // the comparison reports it (command_id as a signed number).
+        // the refusal names the status.
         {"BindRefusedWithoutBody", sub, one, {{0, reply(header(0x10, 0x80000002, 0x0D, 1))}},
-         bind_fails("Error in BIND(BIND_TRANSMITTER)[-2147483646:13]"), {bind1},
+         bind_fails("bind_transmitter refused: ESME_RBINDFAIL (0x0000000D)"), {bind1}, none_of_one,
          {"   00 00 00 10 80 00 00 02   00 00 00 0D 00 00 00 01"}},
+        // A connection that the SMSC closes says so, and nothing more is
+        // sent on it.
         {"ClosedInsteadOfBindResponse", sub, one, {{0, Answer{{}, true}}},
-         bind_fails("Error in recv(PEEK)"), {bind1}},
+         bind_fails("Error in recv(): the SMSC closed the connection before bind_transmitter_resp "
+                    "(sequence_number 1) came"),
+         {bind1}, none_of_one},
         {"ClosedWithinTheLength", sub, one,
          {{0, Answer{{Segment{0, first(bind_resp_ok(), 2)}}, true}}},
-         bind_fails("Error in recv(PEEK)"), {bind1}},
+         bind_fails("Error in recv(): the SMSC closed the connection after 2 octets of a PDU"),
+         {bind1}, none_of_one},
         {"ClosedWithinTheBody", sub, one,
          {{0, Answer{{Segment{0, first(bind_resp_ok(), 18)}}, true}}},
-         bind_fails("Error in recv(21 bytes)"), {bind1}},
+         bind_fails(
+             "Error in recv(): the SMSC closed the connection after 18 of the 21 octets of a PDU"),
+         {bind1}, none_of_one},
+        {"ClosedInsteadOfSubmitResponse", bat, three, {{2, Answer{{}, true}}},
+         {"Error in recv(): the SMSC closed the connection before submit_sm_resp "
+          "(sequence_number 4) came",
+          "Error in smpp send message."},
+         {bind1, {0x00000004, 3}, {0x00000004, 4}}, tally(1, 3, 2)},
         // TCP may deliver a PDU in pieces: each split is waited for.
-        {"SplitWithinTheLength", sub, one, {{0, split_at(2)}}, {}, {bind1, submit2, unbind3}},
-        {"SplitAfterTheHeader", sub, one, {{0, split_at(16)}}, {}, {bind1, submit2, unbind3}},
-        {"SplitWithinTheBody", sub, one, {{0, split_at(18)}}, {}, {bind1, submit2, unbind3}},
+        {"SplitWithinTheLength", sub, one, {{0, split_at(2)}}, {}, {bind1, submit2, unbind3}, ""},
+        {"SplitAfterTheHeader", sub, one, {{0, split_at(16)}}, {}, {bind1, submit2, unbind3}, ""},
+        {"SplitWithinTheBody", sub, one, {{0, split_at(18)}}, {}, {bind1, submit2, unbind3}, ""},
         // command_length outside 16 to 1024 is refused before reading on.
         {"CommandLength8", sub, one, {{0, reply(first(header(8, 0x80000002, 0, 1), 8))}},
          bind_fails("Error in recv(): command_length 8 is outside 16 to 1024 octets, PDU refused"),
-         {bind1}},
+         {bind1}, none_of_one},
         {"CommandLength15", sub, one, {{0, reply(first(header(15, 0x80000002, 0, 1), 15))}},
          bind_fails("Error in recv(): command_length 15 is outside 16 to 1024 octets, PDU refused"),
-         {bind1}},
+         {bind1}, none_of_one},
         {"CommandLength1025", sub, one, {{0, reply(header(1025, 0x80000002, 0, 1))}},
          bind_fails(
              "Error in recv(): command_length 1025 is outside 16 to 1024 octets, PDU refused"),
-         {bind1}},
+         {bind1}, none_of_one},
         {"CommandLength70000", sub, one, {{0, reply(header(70000, 0x80000002, 0, 1))}},
          bind_fails(
              "Error in recv(): command_length 70000 is outside 16 to 1024 octets, PDU refused"),
-         {bind1}},
+         {bind1}, none_of_one},
         {"CommandLengthAllOnes", sub, one, {{0, reply(header(0xFFFFFFFF, 0x80000002, 0, 1))}},
          bind_fails("Error in recv(): command_length 4294967295 is outside 16 to 1024 octets, "
                     "PDU refused"),
-         {bind1}},
-        // A generic_nack decodes and fails the comparison; any other PDU
-        // than the awaited response is refused before decoding.
+         {bind1}, none_of_one},
+        // A generic_nack decodes and refuses; any other PDU than the
+        // awaited response is refused before decoding.
         {"GenericNackForBind", sub, one, {{0, reply(header(0x10, 0x80000000, 0x03, 1))}},
-         bind_fails("Error in BIND(BIND_TRANSMITTER)[-2147483648:3]"), {bind1}},
+         bind_fails("bind_transmitter refused by generic_nack: ESME_RINVCMDID (0x00000003)"),
+         {bind1}, none_of_one},
         // An enquire_link instead of the answer is answered, and the wait
         // for the bind response goes on to its end.
         {"EnquireLinkOnlyForBind", sub, one, {{0, reply(header(0x10, 0x00000015, 0, 7))}},
          bind_fails("Error in recv(): no bind_transmitter_resp (sequence_number 1) within 1 s"),
-         {bind1, {0x80000015, 7}}},
+         {bind1, {0x80000015, 7}}, none_of_one},
         {"SubmitRespForBind", sub, one,
          {{0, reply([] {
                Bytes b = header(0x12, 0x80000004, 0, 1);
                b.insert(b.end(), {'9', 0x00});
                return b;
            }())}},
-         bind_fails("Error in recv(): command_id 0x80000004 is neither the awaited 0x80000002 "
-                    "nor generic_nack, PDU refused"),
-         {bind1}},
+         bind_fails("Error in recv(): submit_sm_resp (command_id 0x80000004) is neither the "
+                    "awaited bind_transmitter_resp nor generic_nack, PDU refused"),
+         {bind1}, none_of_one},
+        {"UnknownCommandIdForBind", sub, one, {{0, reply(header(0x10, 0x00000123, 0, 1))}},
+         bind_fails("Error in recv(): PDU 0x00000123 (command_id 0x00000123) is neither the "
+                    "awaited bind_transmitter_resp nor generic_nack, PDU refused"),
+         {bind1}, none_of_one},
         // A bind response whose TLV runs past the PDU: a decode error, and
         // the nodes decoded so far are freed.
         {"BindResponseWithBrokenTlv", sub, one,
@@ -190,7 +217,7 @@ std::vector<FaultCase> fault_cases()
                                   0x14, 0x00, 0x00, 0x09, 0x41}); // 9 octets announced, 1 there
                return b;
            }())}},
-         bind_fails("Error in tarvex_unpack():..."), {bind1}},
+         bind_fails("Error in tarvex_unpack():..."), {bind1}, none_of_one},
         // Only the answer with the request's sequence_number is taken.
         {"OtherSequenceNumberForBind", sub, one,
          {{0, reply([] {
@@ -200,7 +227,7 @@ std::vector<FaultCase> fault_cases()
            }())}},
          bind_fails("Error in recv(): bind_transmitter_resp with sequence_number 99 does not "
                     "answer sequence_number 1, PDU refused"),
-         {bind1}},
+         {bind1}, none_of_one},
         {"EarlierSequenceNumberForSubmit", sub, one,
          {{1, reply([] {
                Bytes b = header(0x12, 0x80000004, 0, 1);
@@ -210,31 +237,33 @@ std::vector<FaultCase> fault_cases()
          {"Error in recv(): submit_sm_resp with sequence_number 1 does not answer "
           "sequence_number 2, PDU refused",
           "Error in smpp send message."},
-         {bind1, submit2, unbind3}},
+         {bind1, submit2, unbind3}, tally(0, 1, 1)},
         {"GenericNackOfOtherSequenceNumber", bat, three,
          {{1, reply(header(0x10, 0x80000000, 0x03, 0))}},
          {"Error in recv(): generic_nack with sequence_number 0 does not answer sequence_number "
           "3, PDU refused",
           "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, unbind3}},
+         {bind1, {0x00000004, 3}, unbind3}, tally(0, 3, 1)},
 
         // A silent SMSC at each step: one line naming what was awaited, and
         // the session ends there, without an unbind after the bind or a
         // submission.
         {"SilentAtBind", sub, one, {{0, silence}},
          bind_fails("Error in recv(): no bind_transmitter_resp (sequence_number 1) within 1 s"),
-         {bind1}},
+         {bind1}, none_of_one},
         {"SilentAtSubmit", sub, one, {{1, silence}},
          {"Error in recv(): no submit_sm_resp (sequence_number 2) within 1 s",
           "Error in smpp send message."},
-         {bind1, submit2}},
+         {bind1, submit2}, tally(0, 1, 1)},
         {"SilentAtSecondOfThree", bat, three, {{2, silence}},
          {"Error in recv(): no submit_sm_resp (sequence_number 4) within 1 s",
           "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, {0x00000004, 4}}},
+         {bind1, {0x00000004, 3}, {0x00000004, 4}}, tally(1, 3, 2)},
+        // Every message accepted, and still a failed run: a retry would
+        // send the message again.
         {"SilentAtUnbind", sub, one, {{2, silence}},
          {"Error in recv(): no unbind_resp (sequence_number 3) within 1 s", "Error in smpp close."},
-         {bind1, submit2, unbind3}},
+         {bind1, submit2, unbind3}, tally(1, 1)},
         // A slow drip holds the client no longer than the timeout either:
         // 4 octets every 400 ms, of 21.
         {"SlowDripOfBindResponse", sub, one,
@@ -244,7 +273,7 @@ std::vector<FaultCase> fault_cases()
                       Segment{400, from(bind_resp_ok(), 12)}}}}},
          bind_fails("Error in recv(): no whole bind_transmitter_resp (sequence_number 1) within "
                     "1 s, ..."),
-         {bind1}},
+         {bind1}, none_of_one},
         // The SMSC's enquire_link while a response is awaited is answered
         // with its own sequence_number, both show in the trace, and the
         // wait goes on.
@@ -252,6 +281,7 @@ std::vector<FaultCase> fault_cases()
          {{0, enquire_links_then({7}, bind_resp_ok())}},
          {},
          {bind1, {0x80000015, 7}, submit2, unbind3},
+         "",
          {"RECEIVE BUFFER \n   00 00 00 10 00 00 00 15   00 00 00 00 00 00 00 07",
           "command_id              0x00000015 (21) enquire_link\n",
           "SENDING PDU \ncommand_length          0x00000000 (0)\n"
@@ -268,11 +298,12 @@ std::vector<FaultCase> fault_cases()
            }())}},
          {},
          {bind1, {0x00000004, 3}, {0x80000015, 8}, {0x80000015, 9}, {0x00000004, 4},
-          {0x00000004, 5}, unbind3}},
+          {0x00000004, 5}, unbind3},
+         ""},
         // A trace never decides the session: a response whose text is
         // longer than 2048 characters is shown whole and accepted.
         {"BindResponseWith30Tlvs", sub, one, {{0, reply(bind_resp_30_tlvs())}}, {},
-         {bind1, submit2, unbind3},
+         {bind1, submit2, unbind3}, "",
          {"   00 00 00 AB 80 00 00 02",
           "tlv[0]                  tag 0x1400 (5120) vendor-specific, length 0x0001 (1), "
           "value 01\n",
@@ -281,37 +312,31 @@ std::vector<FaultCase> fault_cases()
         // Optional parameters that the response's record has no list for
         // are named in the trace, and shown as a list's entries are.
         {"SubmitResponseWithTlv", sub, one, {{1, reply(submit_resp_with_tlv())}}, {},
-         {bind1, submit2, unbind3},
+         {bind1, submit2, unbind3}, "",
          {"message_id              \"1\"\n"
           "tarvex_unpack2: submit_sm_resp has no optional parameter list: skipped 1 TLV: "
           "0x1400 (tarvex_unpack_tlvs decodes them)\n"
           "tlv[0]                  tag 0x1400 (5120) vendor-specific, length 0x0001 (1), "
           "value 07\n"
           "-----------------------------------------------------------\nSENDING PDU \n"}},
-        // Refused submissions and unbind.
+        // Refused submissions and unbind, the status by its name.
         {"SmsubmitRefused", sub, one, {{1, reply(header(0x10, 0x80000004, 0x45, 2))}},
-         {"Error in send(SUBMIT_SM)[80000004:00000045]", "Error in smpp send message."},
-         {bind1, submit2, unbind3}},
+         {"submit_sm refused: ESME_RSUBMITFAIL (0x00000045)", "Error in smpp send message."},
+         {bind1, submit2, unbind3}, none_of_one},
         {"SmbatchSecondOfThreeRefused", bat, three, {{2, reply(header(0x10, 0x80000004, 0x45, 4))}},
-         {"Error in send(SUBMIT_SM)[-2147483644:69]", "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, {0x00000004, 4}, unbind3}},
+         {"submit_sm refused: ESME_RSUBMITFAIL (0x00000045)", "Error in smpp send message."},
+         {bind1, {0x00000004, 3}, {0x00000004, 4}, unbind3}, tally(1, 3)},
+        {"SmbatchThrottled", bat, three, {{1, reply(header(0x10, 0x80000004, 0x58, 3))}},
+         {"submit_sm refused: ESME_RTHROTTLED (0x00000058)", "Error in smpp send message."},
+         {bind1, {0x00000004, 3}, unbind3}, tally(0, 3)},
+        // A status that SMPP v3.4 does not name shows in hex alone.
+        {"SmsubmitRefusedWithVendorStatus", sub, one,
+         {{1, reply(header(0x10, 0x80000004, 0x401, 2))}},
+         {"submit_sm refused: 0x00000401", "Error in smpp send message."},
+         {bind1, submit2, unbind3}, none_of_one},
         {"UnbindRefused", sub, one, {{2, reply(header(0x10, 0x80000006, 0x08, 3))}},
-         {"Error in send(UNBIND)[-2147483642:8]", "Error in smpp close."},
-         {bind1, submit2, unbind3}},
-        // Hex texts that are refused before anything is sent; the unbind
-        // still goes.
-        {"SmbatchBadHexDigit", bat, "  <smpp_msg hex=\"0x41\"/>\n  <smpp_msg hex=\"42\"/>\n", {},
-         {"Bad hex digit encountered.", "Error in smpp send message."}, {bind1, unbind3}},
-        {"SmbatchHexOf255Bytes", bat, "  <smpp_msg hex=\"" + too_long_255 + "\"/>\n", {},
-         {"Error in hex text: it decodes to 255 bytes, short_message holds at most 254; "
-          "message not sent",
-          "Error in smpp send message."},
-         {bind1, unbind3}},
-        {"SmbatchHexOf256Bytes", bat, "  <smpp_msg hex=\"" + too_long_256 + "\"/>\n", {},
-         {"Error in hex text: it decodes to 256 bytes, short_message holds at most 254; "
-          "message not sent",
-          "Error in smpp send message."},
-         {bind1, unbind3}},
+         {"unbind refused: ESME_RSYSERR (0x00000008)", "Error in smpp close."},
+         {bind1, submit2, unbind3}, tally(1, 1)},
     };
 }
 
@@ -348,13 +373,16 @@ TEST_P(Fault, SessionEndsAsExpected)
         EXPECT_NE(at, std::string::npos) << "no \"" << text << "\" in order in:\n" << r.out;
         from = at == std::string::npos ? from : at + text.size();
     }
-    // A failure that ends the session is the last line of the output; after
-    // a failed submission the unbind's trace follows, unless a wait ran out.
-    // A session that went right ends with the unbind_resp's text.
+    // A failed run ends with its tally. Before it stands the failure that
+    // ended the session; after a failed submission the unbind's trace
+    // follows, unless a wait ran out. A session that went right ends with
+    // the unbind_resp's text.
     std::string last = "sequence_number         0x00000003 (3)\n";
     if (!failures.empty() &&
         (failures.back() != "Error in smpp send message." || c.requests.back() != unbind3))
         last = failures.back() + "\n";
+    if (!c.tally.empty())
+        last += c.tally + "\n";
     ASSERT_GE(r.out.size(), last.size());
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
     std::vector<Seen> seen;
@@ -383,15 +411,22 @@ TEST(ConnectFault, RefusedConnectionAndUnresolvableHost)
     };
     const Case cases[] = {
         {loopback(closed),
-         {"Error in connect(127.0.0.1:" + std::to_string(closed) + ")", "Error in tcp connect."}},
-        // The configured host text is shown, not an address; no port is 0.
-        {"host=\"localhost\"", {"Error in connect(localhost:0)", "Error in tcp connect."}},
+         {"Error in connect(127.0.0.1:" + std::to_string(closed) + "): Connection refused",
+          "Error in tcp connect."}},
+        // The configured host text is shown, not an address.
+        {"host=\"localhost\" port=\"" + std::to_string(closed) + "\"",
+         {"Error in connect(localhost:" + std::to_string(closed) + "): Connection refused",
+          "Error in tcp connect."}},
+        // The host is named, with the resolver's reason (which depends on
+        // the machine's resolver).
         {"host=\"" + unresolvable + "\" port=\"2775\"",
-         {"Error in gethostbyname_r().", "Error in tcp connect."}},
+         {"Error in getaddrinfo(): host \"" + unresolvable + "\" does not resolve: ...",
+          "Error in tcp connect."}},
         {"host=\"" + unresolvable + "\" port=\"2775\" src_addr=\"127.0.0.1\"",
-         {"Error in gethostbyname_r().", "Error in tcp connect."}},
+         {"Error in getaddrinfo(): host \"" + unresolvable + "\" does not resolve: ...",
+          "Error in tcp connect."}},
         {"host=\"127.0.0.1\" port=\"1\" src_addr=\"192.0.2.1\"",
-         {"Error in bind().", "Error in tcp connect."}},
+         {"Error in bind(192.0.2.1:0): Cannot assign requested address", "Error in tcp connect."}},
     };
     TempDir dir;
     for (const std::string program : {SMSUBMIT_PATH, SMBATCH_PATH}) {
@@ -401,7 +436,10 @@ TEST(ConnectFault, RefusedConnectionAndUnresolvableHost)
                 program, dir.write("config.xml", config_xml(c.tcp, "system_id=\"x\"", "<smpp_msg/>\n")));
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.out, c.failures[0] + "\n" + c.failures[1] + "\n");
+            std::vector<std::string> lines = failure_lines(r.out);
+            ASSERT_EQ(lines.size(), 2u) << r.out;
+            EXPECT_TRUE(line_matches(c.failures[0], lines[0])) << lines[0];
+            EXPECT_EQ(r.out, lines[0] + "\n" + c.failures[1] + "\nMessages accepted: 0 of 1\n");
         }
     }
     close(holder);
@@ -437,7 +475,8 @@ TEST(ConnectFault, ConnectionNeverAnsweredTimesOut)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "Error in connect(127.0.0.1:" + std::to_string(port) +
-                         "): no answer within 1 s\nError in tcp connect.\n");
+                         "): no answer within 1 s\nError in tcp connect.\n"
+                         "Messages accepted: 0 of 1\n");
     for (int fd : fillers)
         close(fd);
     close(listener);
@@ -456,7 +495,7 @@ TEST(ExchangeIo, EnquireLinksDoNotHoldAWaitPastItsEnd)
         Bytes el = header(0x10, 0x00000015, 0, 1000 + seq);
         ASSERT_EQ(write(smsc, el.data(), el.size()), 16);
     }
-    const int saved = session_timeout_s;
+    const double saved = session_timeout_s;
     session_timeout_s = 0;
     session_timed_out = false;
     bind_transmitter_resp_t resp;
@@ -493,10 +532,12 @@ TEST(ExchangeIo, SendToAPeerThatDoesNotReadTimesOut)
     EXPECT_EQ(r, io_timed_out);
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, static_cast<int>(big.size()));
-    // A peer that has gone: an error at once, not SIGPIPE.
+    // A peer that has gone: told at once, not by SIGPIPE.
     close(pair[1]);
     uint8_t one = 0;
-    EXPECT_EQ(send_all(pair[0], &one, 1, deadline(1), &sent), io_failed);
+    EXPECT_EQ(send_all(pair[0], &one, 1, deadline(1), &sent), io_closed);
+    EXPECT_TRUE(session_closed);
+    session_closed = false;
     close(pair[0]);
 }
 

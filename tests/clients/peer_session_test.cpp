@@ -157,7 +157,7 @@ TEST(PeerSession, SmbatchStopsAtARefusedMessageAndStillUnbinds)
     EXPECT_EQ(s.run.status, 1);
     EXPECT_EQ(s.run.err, "");
     EXPECT_EQ(failure_lines(s.run.out),
-              (std::vector<std::string>{"Error in send(SUBMIT_SM)[-2147483644:69]",
+              (std::vector<std::string>{"submit_sm refused: ESME_RSUBMITFAIL (0x00000045)",
                                         "Error in smpp send message."}));
     std::vector<std::string> seen;
     for (const auto &p : s.pdus().items)

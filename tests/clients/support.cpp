@@ -81,7 +81,9 @@ std::vector<std::string> failure_lines(const std::string &out)
 {
     std::vector<std::string> found;
     for (const auto &line : lines_of(out))
-        if (starts_with(line, "Error") || starts_with(line, "Bad hex"))
+        if (starts_with(line, "Error") || starts_with(line, "Bad hex") ||
+            starts_with(line, "Can't find") || line.find(" refused: ") != std::string::npos ||
+            line.find(" refused by generic_nack: ") != std::string::npos)
             found.push_back(line);
     return found;
 }

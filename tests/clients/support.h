@@ -31,7 +31,8 @@ int loopback_socket(int *port);
 // Runs smsubmit or smbatch with -c `config`.
 testutil::Run run_client(const std::string &program, const std::string &config);
 
-// The lines of the output that report a failure, in order.
+// The lines of the output that report a failure, in order: the "Error"
+// lines, the refusals of the SMSC, the missing-tag lines.
 std::vector<std::string> failure_lines(const std::string &out);
 // The bytes of every hex dump printed under `heading` ("SENDING BUFFER",
 // "RECEIVE BUFFER"), read back from the dump's hexadecimal columns.

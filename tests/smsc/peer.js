@@ -66,6 +66,10 @@ smpp.PDU.prototype._filter = function (func) {
   if (func !== 'decode') filter.call(this, func);
 };
 
+// A PDU as long as SMPP allows a submit_sm to be: a message_payload of
+// 65535 octets and every field (the package takes 16384 octets by default).
+smpp.PDU.maxLength = 0x20000;
+
 function plain(value) {
   if (Buffer.isBuffer(value)) return value.toString('hex');
   if (Array.isArray(value)) return value.map(plain);
