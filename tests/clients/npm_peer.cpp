@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -43,13 +44,31 @@ std::string NpmPeer::start(const std::string &record_file, const std::vector<std
     if (node.empty())
         return "node was not found when the build was configured: install Node.js and "
                "configure again";
-    if (!readable_file(dir + "/node_modules/smpp/package.json"))
-        return dir + "/node_modules is missing: run `npm ci` in " + dir + " before the tests";
+    const std::string modules = TARVEX_SMSC_NODE_MODULES;
+    if (!readable_file(modules + "/smpp/package.json"))
+        return modules + " holds no npm package smpp: run `npm ci` in " + dir +
+               " before the tests, or configure TARVEX_SMSC_NODE_MODULES with the folder that "
+               "holds it";
 
     record_file_ = record_file;
     std::vector<std::string> argv = {node,         dir + "/peer.js", "--record", record_file,
                                      "--timeout", peer_timeout_s};
     argv.insert(argv.end(), extra.begin(), extra.end());
+
+    // The environment with NODE_PATH, where peer.js finds its packages when
+    // they are not beside it; made before the fork, which copies it.
+    std::vector<std::string> env_text = {"NODE_PATH=" + modules};
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "NODE_PATH=", 10) != 0)
+            env_text.push_back(*e);
+    std::vector<char *> env;
+    for (auto &e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -59,11 +78,7 @@ std::string NpmPeer::start(const std::string &record_file, const std::vector<std
         return "fork() failed";
     if (pid_ == 0) {
         dup2(out[1], 1);
-        std::vector<char *> args;
-        for (auto &a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), env.data());
         _exit(127);
     }
     close(out[1]);
