@@ -88,8 +88,8 @@ TEST(Hex2bin, CutsTheTextAtItsComment)
 
 TEST(Hex2bin, LongestTextFillsItsRoomExactly)
 {
-    // 511 characters, the most the hex attribute holds: 255 pairs and a
-    // lone digit give 256 bytes.
+    // 511 characters: 255 pairs and a lone digit give 256 bytes, the room
+    // of one byte per two characters rounded up.
     std::string text(510, '7');
     text += 'f';
     Decoded d = decode(text);

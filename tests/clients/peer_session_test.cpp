@@ -98,11 +98,15 @@ void expect_submit(const json::Value &sm, const Message &m, int sequence)
 
 TEST(PeerSession, SmbatchDeliversEveryFieldOfEveryMessage)
 {
-    // The third message fills short_message to its 254 octets: 508
-    // digits, within the 511 characters that the hex attribute keeps.
-    std::string full_hex;
-    for (int i = 0; i < 254; ++i)
+    // The third message fills short_message to its 254 octets with 508
+    // digits; the fourth with the same octets written apart and a comment,
+    // 800 characters, read whole.
+    std::string full_hex, spaced_hex;
+    for (int i = 0; i < 254; ++i) {
         full_hex += std::string{"0123456789abcdef"[i >> 4], "0123456789abcdef"[i & 15]};
+        spaced_hex += full_hex.substr(full_hex.size() - 2) + " ";
+    }
+    spaced_hex += "# all 254 octets, more than 511 characters";
     const Message messages[] = {
         {R"(service_type="CMT" source_addr_ton="1" source_addr_npi="1" src="447700900001" )"
          R"(dest_addr_ton="2" dest_addr_npi="8" dst="447700900002" esm_class="3" )"
@@ -121,6 +125,8 @@ TEST(PeerSession, SmbatchDeliversEveryFieldOfEveryMessage)
          "000001000000000R", 17, 1, 8, 2, "00480069"},
         {"src=\"3\" hex=\"" + full_hex + "\"", "", 0, 0, "3", 0, 0, "", 0, 0, 0, "", "", 0, 0, 0, 0,
          full_hex},
+        {"src=\"4\" hex=\"" + spaced_hex + "\"", "", 0, 0, "4", 0, 0, "", 0, 0, 0, "", "", 0, 0, 0,
+         0, full_hex},
     };
     std::string xml;
     for (const auto &m : messages)
@@ -130,17 +136,17 @@ TEST(PeerSession, SmbatchDeliversEveryFieldOfEveryMessage)
     ASSERT_EQ(s.problem, "");
     expect_clean_run(s.run);
     const json::Value &pdus = s.pdus();
-    ASSERT_EQ(pdus.size(), 5u) << s.run.out;
+    ASSERT_EQ(pdus.size(), 6u) << s.run.out;
 
     expect_bind(pdus[0], "batch", "b4tch", "bulk");
     expect_password_masked(s.run.out, pdus[0]["raw"].text, "batch", "b4tch");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("message " + std::to_string(i + 1));
         expect_submit(pdus[static_cast<size_t>(i + 1)], messages[i], 3 + i);
     }
     // The unbind carries 3 as well, whatever went before it.
-    EXPECT_EQ(pdus[4]["command"].text, "unbind");
-    EXPECT_EQ(pdus[4]["sequence_number"].integer(), 3);
+    EXPECT_EQ(pdus[5]["command"].text, "unbind");
+    EXPECT_EQ(pdus[5]["sequence_number"].integer(), 3);
 }
 
 // A refusal as another SMPP implementation writes it: the second of three
