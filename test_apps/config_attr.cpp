@@ -16,10 +16,34 @@ std::string attr_value(xmlNodePtr p, const char *name)
     return s;
 }
 
+namespace {
+
+// The last line that the parser records as it is; past it, every element
+// is on "line 65535".
+constexpr long last_exact_line = 65534;
+
+// The element's place among the elements of its name under its parent,
+// from 1.
+long number_of(xmlNodePtr p)
+{
+    long n = 1;
+    for (xmlNodePtr q = p->prev; q; q = q->prev)
+        if (q->type == XML_ELEMENT_NODE && xmlStrcmp(q->name, p->name) == 0)
+            ++n;
+    return n;
+}
+
+} // namespace
+
 bool config_refused(xmlNodePtr p, const char *fmt, ...)
 {
-    printf("Error in configuration: <%s> at line %ld: ", reinterpret_cast<const char *>(p->name),
-           xmlGetLineNo(p));
+    const char *name = reinterpret_cast<const char *>(p->name);
+    long line = xmlGetLineNo(p);
+    if (line > 0 && line <= last_exact_line)
+        printf("Error in configuration: <%s> at line %ld: ", name, line);
+    else
+        printf("Error in configuration: <%s> number %ld, after line %ld: ", name, number_of(p),
+               last_exact_line);
     va_list ap;
     va_start(ap, fmt);
     vprintf(fmt, ap);

@@ -18,7 +18,10 @@
 std::string attr_value(xmlNodePtr p, const char *name);
 
 // Prints "Error in configuration: <element> at line N: " and the printf
-// text, with a line end. Returns false, for the callers' returns.
+// text, with a line end; an element past the lines that the parser counts
+// is named by its number among the elements of its name ("<smpp_msg>
+// number 70001, after line 65534: "). Returns false, for the callers'
+// returns.
 bool config_refused(xmlNodePtr p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // A C-Octet String field of `width` octets, its NUL included, from the

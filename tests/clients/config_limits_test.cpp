@@ -121,10 +121,15 @@ std::vector<Refusal> refusals()
         {"Hex2000Octets", bat, tcp, "", msg("hex=\"" + repeat("0f", 2000) + "\""),
          at5 + "hex is 2000 octets, short_message holds at most 254"},
         // A refusal of any message stops the run before the first is sent,
-        // and names the message by its line.
+        // and names the message by its line, or past the lines that the parser
+        // counts by its number.
         {"SecondMessageRefused", bat, tcp, "",
          msg("src=\"1\" hex=\"01\"") + msg("src=\"2\" data_coding=\"-8\""),
          at6 + "data_coding \"-8\"" + u8_range},
+        {"MessagePastLine65535", bat, tcp, "",
+         msg("src=\"1\"") + repeat("  <!-- -->\n", 70000) + msg("dst=\"" + repeat("9", 21) + "\""),
+         "Error in configuration: <smpp_msg> number 2, after line 65534: dst is 21 octets, "
+         "destination_addr holds at most 20"},
     };
 }
 
