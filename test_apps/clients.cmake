@@ -6,6 +6,7 @@ add_library(tarvex_clients STATIC
   ${CMAKE_CURRENT_LIST_DIR}/client_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/config_attr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/config_hex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exchange_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pack_and_send.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recv_and_unpack.cpp

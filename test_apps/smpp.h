@@ -9,7 +9,7 @@
 #include <span>
 
 #include "client_config.h"
-#include "hex_text.h"     // unhex
+#include "config_hex.h"
 #include "program_text.h" // dump_text
 #include "tarvex/tarvex.hpp"
 
@@ -38,20 +38,6 @@ submit_outcome submit_message(int sock_tcp, outgoing_message &m, uint32_t sequen
 // generic_nack" when that answered; the status by its name in the
 // library's table, or in hex alone when SMPP v3.4 gives it none.
 void print_refusal(uint32_t request_id, uint32_t response_id, uint32_t status);
-
-// The hex text of smbatch's hex attribute. cut_hex_comment ends it at its
-// first '#', then the first '*' of the rest, then the first '\'' (a
-// comment follows) by writing a NUL there. In what is left, bytes up to
-// 0x2F as a signed char (0x80 and above included) separate digits, and
-// every other byte must be a hex digit: hex_fault gives the index of the
-// first that is not, or -1. hex2bin cuts the comment, then decodes: two
-// adjacent digits make a byte, high digit first, and a lone digit a byte
-// of its value. It returns the count written, or -1 after printing "Bad hex
-// digit encountered." with nothing written. `bin` needs room for one byte
-// per two characters, rounded up.
-void cut_hex_comment(char *hex);
-long hex_fault(const char *hex);
-int hex2bin(char *hex, unsigned char *bin);
 
 // The two steps of every exchange. pack_and_send encodes `request`, and
 // `shown` (the request, or a copy of it that hides a secret and encodes to

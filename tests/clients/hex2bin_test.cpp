@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "smpp.h"
+#include "config_hex.h"
 #include "support.h"
 
 namespace {
