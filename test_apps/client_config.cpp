@@ -79,8 +79,9 @@ bool read_text_message(xmlNodePtr p, outgoing_message &out)
                    sizeof req.destination_addr))
         return false;
 
-    // The phone reads data_coding 0x00 as GSM 03.38: ASCII goes as it
-    // always has, any other text through the character sets.
+    // ASCII goes as its own octets, as it always has; other text as the
+    // phone reads it: GSM 03.38 where it fits, else UCS-2, with its
+    // data_coding.
     std::string text = attr_value(p, "msg");
     std::vector<uint8_t> octets(text.begin(), text.end());
     const char *coding = "ASCII";
