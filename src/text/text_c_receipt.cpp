@@ -95,9 +95,8 @@ int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm, struct tarvex_receip
         }
         ud = h->rest;
     }
-    auto a = tarvex::charset::alphabet_of(in.data_coding);
-    if (a == tarvex::charset::alphabet::ucs2 || a == tarvex::charset::alphabet::binary ||
-        a == tarvex::charset::alphabet::unknown)
+    auto set = tarvex::text::detail::set_of(in.data_coding);
+    if (!set || *set == tarvex::text::detail::set::ucs2)
         return tarvex::fail_call(st, call, TARVEX_ECHARSET,
                                  "data_coding 0x%02X: decode the text with tarvex_text_decode "
                                  "and read it with tarvex_parse_receipt",

@@ -135,17 +135,12 @@ result<std::vector<part>> split_text(const char *call, std::string_view utf8,
                                      const split_options &opt)
 {
     std::uint8_t dc = opt.data_coding ? *opt.data_coding : data_coding_for(utf8);
-    unit u;
-    switch (charset::alphabet_of(dc)) {
-    case charset::alphabet::gsm7: u = unit::septet; break;
-    case charset::alphabet::ucs2: u = unit::ucs2; break;
-    case charset::alphabet::latin1:
-    case charset::alphabet::ia5: u = unit::octet; break;
-    default:
+    std::optional<set> s = set_of(dc);
+    if (!s)
         return make_error(TARVEX_ECHARSET,
                           "%s: data_coding 0x%02X carries no text (split_binary splits octets)",
                           call, dc);
-    }
+    unit u = *s == set::gsm7 ? unit::septet : *s == set::ucs2 ? unit::ucs2 : unit::octet;
     auto enc = octets_of(call, utf8, dc, opt.replace);
     if (!enc)
         return enc.error();
