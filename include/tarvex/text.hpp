@@ -28,6 +28,7 @@
 
 #include "result.hpp"
 #include "tarvex_text.h"
+#include "views.hpp"
 
 namespace tarvex::text {
 
@@ -172,8 +173,8 @@ TARVEX_EXTERN result<void> fill_submit_sm(submit_sm_t &sm, const part &p);
 
 // ---- 3. Reassembly -------------------------------------------------------
 
-// One incoming part: the fields of a deliver_sm or data_sm. The views
-// borrow the record (or the caller's bytes) for the call.
+// One incoming part: the fields of a deliver_sm, submit_sm or data_sm. The
+// views borrow the record, or the bytes of the PDU's view, for the call.
 struct incoming {
     std::string_view source_addr;
     std::string_view destination_addr;
@@ -183,8 +184,14 @@ struct incoming {
     std::optional<std::span<const std::uint8_t>> message_payload;
     std::optional<segment> sar; // from the sar_* parameters
 };
+// From a record, or from a view (whose message_payload may be of any
+// length, above the 1024 octets a record's parameter holds): the same part.
 TARVEX_EXTERN incoming incoming_part(const deliver_sm_t &sm);
+TARVEX_EXTERN incoming incoming_part(const submit_sm_t &sm);
 TARVEX_EXTERN incoming incoming_part(const data_sm_t &sm);
+TARVEX_EXTERN incoming incoming_part(const deliver_sm_view &sm);
+TARVEX_EXTERN incoming incoming_part(const submit_sm_view &sm);
+TARVEX_EXTERN incoming incoming_part(const data_sm_view &sm);
 
 struct message {
     std::string source_addr;
@@ -288,9 +295,11 @@ TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text);
 TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text,
                                             std::optional<std::string_view> receipted_message_id,
                                             std::optional<std::uint8_t> message_state);
-// The receipt of a deliver_sm: its text decoded by data_coding from
-// short_message or message_payload, its parameters from the tlv list.
+// The receipt of a deliver_sm, a record or a view: its text decoded by
+// data_coding from short_message or message_payload, its parameters from
+// its optional parameters.
 TARVEX_EXTERN result<receipt> parse_receipt(const deliver_sm_t &sm);
+TARVEX_EXTERN result<receipt> parse_receipt(const deliver_sm_view &sm);
 // The message_state of a receipt's stat word (DELIVRD 2, UNDELIV 5, ...).
 TARVEX_EXTERN std::optional<std::uint8_t> receipt_state(std::string_view stat);
 // Whether two message ids name the same message: the same text (case and

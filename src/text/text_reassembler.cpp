@@ -9,6 +9,7 @@
 #include "text.hpp"
 #include "text_charset.h"
 #include "text_error.h"
+#include "text_record.h"
 
 namespace tarvex::text {
 namespace {
@@ -67,24 +68,17 @@ struct piece {
 
 result<piece> take_apart(const incoming &in, bool packed)
 {
-    std::span<const std::uint8_t> ud = in.message_payload ? *in.message_payload : in.short_message;
+    auto ud = detail::user_data_of(in);
+    if (!ud)
+        return detail::make_error(ud.error().code(), "reassembler::add: %s",
+                                  ud.error().text().c_str());
     piece p;
-    p.seg = in.sar;
-    unsigned fill = 0;
-    if (in.esm_class & udhi) {
-        auto h = parse_udh(ud);
-        if (!h)
-            return detail::make_error(h.error().code(), "reassembler::add: %s",
-                                      h.error().text().c_str());
-        if (auto s = find_concat(h->elements))
-            p.seg = s;
-        ud = h->rest;
-        fill = charset::fill_bits_after(h->length);
-    }
+    p.seg = ud->concat ? ud->concat : in.sar;
+    unsigned fill = ud->header ? charset::fill_bits_after(ud->header) : 0;
     if (packed && charset::alphabet_of(in.data_coding) == charset::alphabet::gsm7)
-        p.data = detail::unpack(ud, fill, SIZE_MAX);
+        p.data = detail::unpack(ud->rest, fill, SIZE_MAX);
     else
-        p.data.assign(ud.begin(), ud.end());
+        p.data.assign(ud->rest.begin(), ud->rest.end());
     if (p.seg && (p.seg->total == 0 || p.seg->seqnum == 0 || p.seg->seqnum > p.seg->total))
         p.seg.reset(); // numbers out of range: the part stands alone
     return p;

@@ -9,7 +9,6 @@
 #include "text_error.h"
 #include "text_receipt.h"
 #include "text_record.h"
-#include "tlv_tag.h"
 
 namespace tarvex::text {
 namespace {
@@ -167,26 +166,30 @@ result<receipt> parse_receipt(std::string_view text)
     return parse_receipt(text, std::nullopt, std::nullopt);
 }
 
-result<receipt> parse_receipt(const deliver_sm_t &sm)
+namespace {
+
+// The receipt in the user data of a deliver_sm, with its parameters.
+result<receipt> receipt_of(const incoming &in, const detail::receipt_params &p)
 {
-    incoming in = incoming_part(sm);
-    std::span<const std::uint8_t> ud = in.message_payload ? *in.message_payload : in.short_message;
-    if (in.esm_class & 0x40) {
-        auto h = parse_udh(ud);
-        if (!h)
-            return h.error();
-        ud = h->rest;
-    }
-    auto text = detail::utf8_of("parse_receipt", ud, in.data_coding, true);
+    auto ud = detail::user_data_of(in);
+    if (!ud)
+        return ud.error();
+    auto text = detail::utf8_of("parse_receipt", ud->rest, in.data_coding, true);
     if (!text)
         return text.error();
-    std::optional<std::string_view> id;
-    if (const tlv_t *t = detail::find_tlv(sm.tlv, detail::receipted_message_id))
-        id = detail::cstr_view(t->value.octet, t->length);
-    std::optional<std::uint8_t> state;
-    if (auto st = detail::tlv_int(sm.tlv, detail::message_state); st && *st <= 0xFF)
-        state = static_cast<std::uint8_t>(*st);
-    return parse_receipt(*text, id, state);
+    return parse_receipt(*text, p.receipted_message_id, p.message_state);
+}
+
+} // namespace
+
+result<receipt> parse_receipt(const deliver_sm_t &sm)
+{
+    return receipt_of(incoming_part(sm), detail::receipt_params_of(detail::record_params{sm.tlv}));
+}
+
+result<receipt> parse_receipt(const deliver_sm_view &sm)
+{
+    return receipt_of(incoming_part(sm), detail::receipt_params_of(detail::view_params{sm.tlvs()}));
 }
 
 std::string build_receipt(const receipt &r)
