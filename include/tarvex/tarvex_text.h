@@ -224,10 +224,11 @@ struct tarvex_receipt {
 TARVEX_EXTERN int tarvex_parse_receipt(const char *text, size_t len, struct tarvex_receipt *r);
 /* The same for the short_message (or message_payload) of a deliver_sm, with
  * its receipted_message_id and message_state parameters preferred; the spans
- * point into the record and hold its octets as they are (the letters, digits
- * and punctuation of a receipt are the same octets in GSM 03.38, IA5 and
- * Latin-1). A UCS-2 receipt fails with TARVEX_ECHARSET: decode it with
- * tarvex_text_decode and parse the text. */
+ * point into the record and hold its octets as they are. SMSCs write
+ * receipts in ASCII, also under data_coding 0 (GSM 03.38, where `_ @ $ [ ]
+ * { } \ ^ ~ |` and NUL are other octets), so the text is read as ASCII there,
+ * as by the C++ parse_receipt. A UCS-2 receipt fails with TARVEX_ECHARSET:
+ * decode it with tarvex_text_decode and parse the text. */
 TARVEX_EXTERN int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm,
                                                   struct tarvex_receipt *r);
 /* Writes the fields present in `r` as a receipt text in the customary order

@@ -296,8 +296,9 @@ TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text,
                                             std::optional<std::string_view> receipted_message_id,
                                             std::optional<std::uint8_t> message_state);
 // The receipt of a deliver_sm, a record or a view: its text decoded by
-// data_coding from short_message or message_payload, its parameters from
-// its optional parameters.
+// data_coding from short_message or message_payload (data_coding 0 read as
+// ASCII, in which SMSCs write receipts), its parameters from its optional
+// parameters.
 TARVEX_EXTERN result<receipt> parse_receipt(const deliver_sm_t &sm);
 TARVEX_EXTERN result<receipt> parse_receipt(const deliver_sm_view &sm);
 // The message_state of a receipt's stat word (DELIVRD 2, UNDELIV 5, ...).

@@ -97,7 +97,8 @@ int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm, struct tarvex_receip
                                  "and read it with tarvex_parse_receipt",
                                  in.data_coding);
     auto p = tarvex::text::detail::receipt_params_of(tarvex::text::detail::record_params{sm->tlv});
-    // Receipt texts are ASCII, the same octets in GSM 03.38, IA5 and Latin-1.
+    // Receipts are written in ASCII, under data_coding 0 too: the octets are
+    // read as they are, as the C++ call reads them.
     std::string_view s(reinterpret_cast<const char *>(ud->rest.data()), ud->rest.size());
     return read(s, p.receipted_message_id, p.message_state, *r)
                ? 0

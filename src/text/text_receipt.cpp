@@ -174,7 +174,12 @@ result<receipt> receipt_of(const incoming &in, const detail::receipt_params &p)
     auto ud = detail::user_data_of(in);
     if (!ud)
         return ud.error();
-    auto text = detail::utf8_of("parse_receipt", ud->rest, in.data_coding, true);
+    // SMSCs write receipts in ASCII, also under data_coding 0, where GSM
+    // 03.38 would turn `_ @ $ [ ] { } \ ^ ~ |` and a trailing NUL into other
+    // characters: read as the C call reads them.
+    std::uint8_t coding = detail::set_of(in.data_coding) == detail::set::gsm7 ? ia5_coding
+                                                                              : in.data_coding;
+    auto text = detail::utf8_of("parse_receipt", ud->rest, coding, true);
     if (!text)
         return text.error();
     return parse_receipt(*text, p.receipted_message_id, p.message_state);

@@ -181,6 +181,35 @@ TEST(Receipt, FromADeliverSmRecord)
     EXPECT_EQ(r->state, 8);
 }
 
+// Under data_coding 0 a receipt is ASCII, as SMSCs write it: the octets
+// that GSM 03.38 reads otherwise (0x5F '_' is '§' there, 0x24 '$' is '¤',
+// 0x40 '@' is '¡', 0x00 a trailing NUL is '@', the brackets are not in its
+// default table) stay themselves, alike in the C++ and the C call.
+TEST(Receipt, DataCoding0IsReadAsAscii)
+{
+    const char text[] = "id:ab_c$1 submit date:2401021530 stat:DELIVRD err:000 "
+                        "text:a@b[c]{d}\\^~|";
+    deliver_sm_t sm;
+    std::memset(&sm, 0, sizeof sm);
+    sm.esm_class = 0x04;
+    sm.data_coding = 0x00;
+    sm.sm_length = sizeof text; // with its NUL
+    std::memcpy(sm.short_message, text, sizeof text);
+    auto r = parse_receipt(sm);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->id, "ab_c$1");
+    EXPECT_EQ(r->message_id, "ab_c$1");
+    EXPECT_EQ(r->submit_date, "2401021530");
+    EXPECT_EQ(r->state, 2);
+    EXPECT_EQ(r->text, "a@b[c]{d}\\^~|");
+
+    tarvex_receipt c;
+    ASSERT_EQ(tarvex_parse_receipt_deliver_sm(&sm, &c), 0) << tarvex_strerror;
+    EXPECT_EQ(std::string(c.id.ptr, c.id.len), *r->id);
+    EXPECT_EQ(std::string(c.text.ptr, c.text.len), *r->text);
+    EXPECT_EQ(c.state, 2);
+}
+
 TEST(Receipt, BuildsTheCustomaryText)
 {
     receipt r;
