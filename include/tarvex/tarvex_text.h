@@ -92,8 +92,9 @@ typedef struct tarvex_text_parts tarvex_text_parts;
 
 /* Splits a text into parts of at most 160 septets (153 after a UDH with an
  * 8-bit reference), 70 UCS-2 units (67), or 140 octets (134), never inside
- * an escape sequence or a surrogate pair; a text that fits one message is one
- * part without concatenation. `opt` null: the defaults (data_coding -1,
+ * an escape sequence or a surrogate pair (sar_* parts leave room for the UDH
+ * the SMSC adds: one septet or unit less for a reference above 255); a text
+ * that fits one message is one part without concatenation. `opt` null: the defaults (data_coding -1,
  * TARVEX_CONCAT_UDH8, reference 0, no flags). `*parts` receives the parts,
  * freed with tarvex_text_parts_free. */
 TARVEX_EXTERN int tarvex_text_split(const char *utf8, size_t len,

@@ -156,9 +156,13 @@ struct part {
 
 // Splits a text into parts: 160 septets in one message, else 153 a part
 // after a UDH with an 8-bit reference (152 with a 16-bit one); 70 and 67
-// UCS-2 units; 140 and 134 octets of Latin-1. Never cuts an escape
-// sequence or a surrogate pair. A text that fits one message is one part
-// without concatenation; more than 255 parts is an error.
+// UCS-2 units; 140 and 134 octets of Latin-1. sar_* parts leave room for
+// the UDH that the SMSC adds for their reference (the 16-bit form above
+// 255: one septet or unit less). Never cuts an escape sequence or a
+// surrogate pair; a packed part other than the last never ends in a CR
+// that packing would double (TS 23.038), which would add a CR inside the
+// text. A text that fits one message is one part without concatenation;
+// more than 255 parts is an error.
 TARVEX_EXTERN result<std::vector<part>> split(std::string_view utf8,
                                               const split_options &options = {});
 // The same for octets of data_coding 0x02 or 0x04 (140 and 134 octets).
