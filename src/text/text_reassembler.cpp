@@ -14,8 +14,6 @@
 namespace tarvex::text {
 namespace {
 
-constexpr std::uint8_t udhi = 0x40;
-
 struct key {
     std::string source, destination;
     std::uint16_t reference;
