@@ -149,8 +149,10 @@ struct tarvex_reassembled {
 };
 typedef void (*tarvex_reassembly_fn)(void *ctx, const struct tarvex_reassembled *msg);
 
-/* A reassembler with its limits (null: 120 s, 1024 messages, 1 MiB). Returns
- * null with tarvex_errno set when out of memory or a limit is 0. The clock is
+/* A reassembler with its limits (null: 120 s, 1024 messages, 1 MiB). A part
+ * that comes again after its message completed is dropped as a duplicate
+ * while the message is among the last 1024 completed within the timeout.
+ * Returns null with tarvex_errno set when out of memory or a limit is 0. The clock is
  * the caller's: each call passes the time now in milliseconds on any
  * monotonic scale. One reassembler is used by one thread at a time. */
 TARVEX_EXTERN tarvex_reassembler *tarvex_reassembler_new(

@@ -236,6 +236,13 @@ class TARVEX_EXTERN reassembler {
         std::size_t max_messages = 1024;
         std::size_t max_octets = 1 << 20;
         bool packed = false; // GSM 03.38 parts arrive packed 7-bit
+        // Messages that completed, remembered for `timeout` after, so that a
+        // duplicate of one of their parts that comes late is dropped (a
+        // `duplicate` event) instead of opening a message that would expire
+        // as a fragment; the oldest is forgotten first. A part that differs
+        // from the one remembered (a reused reference) opens a message. 0:
+        // none remembered.
+        std::size_t completed_memory = 1024;
     };
 
     reassembler();
