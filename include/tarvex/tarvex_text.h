@@ -221,7 +221,9 @@ struct tarvex_receipt {
 };
 
 /* Reads `id:… sub:… dlvrd:… submit date:… done date:… stat:… err:… text:…`
- * with the fields in any order and any case; `text` runs to the end. An
+ * with the fields in any order and any case (`submit_date` or `submitdate`
+ * for `submit date`, a stat word in quotes); `text` runs to the end, or to
+ * the key of a field not yet read that follows it after white space. An
  * absent field is a null span. Fails with TARVEX_ECHARSET only when the text
  * holds none of the fields. */
 TARVEX_EXTERN int tarvex_parse_receipt(const char *text, size_t len, struct tarvex_receipt *r);

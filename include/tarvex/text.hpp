@@ -268,13 +268,14 @@ class TARVEX_EXTERN reassembler {
 
 // ---- 5. Delivery receipts ------------------------------------------------
 
-// A date of a receipt: YYMMDDhhmm or YYMMDDhhmmss.
+// A date of a receipt: YYMMDDhhmm, YYMMDDhhmmss or YYYYMMDDhhmmss.
 struct receipt_time {
-    int year = 0; // 2000 + YY
+    int year = 0; // 2000 + YY, or YYYY
     int month = 0, day = 0, hour = 0, minute = 0;
     std::optional<int> second;
 };
-// Reads 10 or 12 digits of a plausible date; none otherwise.
+// Reads 10, 12 or 14 digits of a date that exists (no 31 February, no
+// 29 February outside leap years); none otherwise.
 TARVEX_EXTERN std::optional<receipt_time> parse_receipt_time(std::string_view digits);
 
 // Where the text of a receipt and its parameters disagree.
@@ -287,7 +288,7 @@ struct receipt_mismatch {
 struct receipt {
     // The fields as they stand in the text; absent when not there.
     std::optional<std::string> id, sub, dlvrd, submit_date, done_date, stat, err, text;
-    std::optional<receipt_time> submit_time, done_time; // dates of 10 or 12 digits
+    std::optional<receipt_time> submit_time, done_time; // dates of 10, 12 or 14 digits
     // The parameters, when the PDU carries them.
     std::optional<std::string> receipted_message_id;
     std::optional<std::uint8_t> message_state_param;
@@ -298,9 +299,10 @@ struct receipt {
 };
 
 // Reads `id:… sub:… dlvrd:… submit date:… done date:… stat:… err:… text:…`
-// tolerantly: fields in any order and any case, `submit_date` for
-// `submit date`, `text` to the end. Fails (TARVEX_ECHARSET) only when none
-// of the fields is there.
+// tolerantly: fields in any order and any case, `submit_date` or
+// `submitdate` for `submit date`, a stat word in quotes, `text` to the end
+// or to the key of a field not yet read after it. Fails (TARVEX_ECHARSET)
+// only when none of the fields is there.
 TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text);
 // The same with the receipted_message_id and message_state parameters.
 TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text,

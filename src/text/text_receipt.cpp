@@ -90,21 +90,26 @@ receipt_check check_receipt(std::optional<std::string_view> id, std::optional<st
 
 std::optional<receipt_time> parse_receipt_time(std::string_view d)
 {
-    if (d.size() != 10 && d.size() != 12)
+    // YYMMDDhhmm, YYMMDDhhmmss, or YYYYMMDDhhmmss.
+    if (d.size() != 10 && d.size() != 12 && d.size() != 14)
         return std::nullopt;
     for (char c : d)
         if (c < '0' || c > '9')
             return std::nullopt;
     auto two = [&](std::size_t at) { return (d[at] - '0') * 10 + (d[at + 1] - '0'); };
+    std::size_t y = d.size() == 14 ? 2 : 0; // the octets of the year past two
     receipt_time t;
-    t.year = 2000 + two(0);
-    t.month = two(2);
-    t.day = two(4);
-    t.hour = two(6);
-    t.minute = two(8);
-    if (d.size() == 12)
-        t.second = two(10);
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+    t.year = y ? two(0) * 100 + two(2) : 2000 + two(0);
+    t.month = two(y + 2);
+    t.day = two(y + 4);
+    t.hour = two(y + 6);
+    t.minute = two(y + 8);
+    if (d.size() > 10)
+        t.second = two(y + 10);
+    static constexpr int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days[t.month - 1] ||
+        (t.month == 2 && t.day == 29 && !leap) || t.hour > 23 || t.minute > 59 ||
         t.second.value_or(0) > 59)
         return std::nullopt;
     return t;
