@@ -128,8 +128,8 @@ namespace {
 // A record's short_message: sm_length octets, at most its field's.
 template <class R> std::span<const std::uint8_t> short_message_of(const R &sm)
 {
-    std::size_t len = sm.sm_length < sizeof sm.short_message ? sm.sm_length : sizeof sm.short_message;
-    return {sm.short_message, len};
+    std::size_t width = sizeof sm.short_message;
+    return {sm.short_message, sm.sm_length < width ? sm.sm_length : width};
 }
 
 template <class R> incoming of_record(const R &sm, std::span<const std::uint8_t> short_message)
