@@ -30,19 +30,6 @@ const char *set_name(set s)
     return "";
 }
 
-std::optional<set> set_of(std::uint8_t data_coding)
-{
-    switch (charset::alphabet_of(data_coding)) {
-    case charset::alphabet::gsm7: return set::gsm7;
-    case charset::alphabet::ia5: return set::ia5;
-    case charset::alphabet::latin1: return set::latin1;
-    case charset::alphabet::ucs2: return set::ucs2;
-    case charset::alphabet::binary:
-    case charset::alphabet::unknown: break;
-    }
-    return std::nullopt;
-}
-
 tarvex::error no_text(const char *call, std::uint8_t data_coding, bool writes)
 {
     return make_error(TARVEX_ECHARSET, "%s: data_coding 0x%02X carries no text this library %s",
