@@ -80,6 +80,10 @@ bool scan_receipt(std::string_view s, receipt_views &out)
         }
         auto [f, v] = *k;
         any = true;
+        if (f == r_text && out[f]) {
+            i = v; // a repeated text: key, passed over (the first counts)
+            continue;
+        }
         if (f == r_text) {
             // To the end, or to the key of a field not yet found that
             // follows after white space: a text that is not last leaves
@@ -96,8 +100,7 @@ bool scan_receipt(std::string_view s, receipt_views &out)
             std::size_t end = next;
             while (end > v && (s[end - 1] == '\0' || (next < s.size() && space(s[end - 1]))))
                 --end;
-            if (!out[f])
-                out[f] = s.substr(v, end - v);
+            out[f] = s.substr(v, end - v);
             i = next;
             continue;
         }

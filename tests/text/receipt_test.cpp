@@ -49,6 +49,8 @@ const Variant variants[] = {
     {"a text that is not last ends at the next field's key",
      "id:9 sub:001 text:Hi there sub:x stat:DELIVRD err:000",
      "9", "001", {}, {}, {}, "DELIVRD", "000", "Hi there sub:x", 2},
+    {"a second text: key passed over", "id:8 text:one err:002 text:two stat:EXPIRED",
+     "8", {}, {}, {}, {}, "EXPIRED", "002", "one", 3},
     {"date keys without a space, a stat word in double quotes",
      "id:3 submitdate:2401021530 DoneDate:2401021531 stat:\"DELIVRD\"",
      "3", {}, {}, "2401021530", "2401021531", "\"DELIVRD\"", {}, {}, 2},
