@@ -92,8 +92,9 @@ typedef struct tarvex_text_parts tarvex_text_parts;
 
 /* Splits a text into parts of at most 160 septets (153 after a UDH with an
  * 8-bit reference), 70 UCS-2 units (67), or 140 octets (134), never inside
- * an escape sequence or a surrogate pair; a text that fits one message is one
- * part without concatenation. `opt` null: the defaults (data_coding -1,
+ * an escape sequence or a surrogate pair (sar_* parts leave room for the UDH
+ * the SMSC adds: one septet or unit less for a reference above 255); a text
+ * that fits one message is one part without concatenation. `opt` null: the defaults (data_coding -1,
  * TARVEX_CONCAT_UDH8, reference 0, no flags). `*parts` receives the parts,
  * freed with tarvex_text_parts_free. */
 TARVEX_EXTERN int tarvex_text_split(const char *utf8, size_t len,
@@ -148,8 +149,10 @@ struct tarvex_reassembled {
 };
 typedef void (*tarvex_reassembly_fn)(void *ctx, const struct tarvex_reassembled *msg);
 
-/* A reassembler with its limits (null: 120 s, 1024 messages, 1 MiB). Returns
- * null with tarvex_errno set when out of memory or a limit is 0. The clock is
+/* A reassembler with its limits (null: 120 s, 1024 messages, 1 MiB). A part
+ * that comes again after its message completed is dropped as a duplicate
+ * while the message is among the last 1024 completed within the timeout.
+ * Returns null with tarvex_errno set when out of memory or a limit is 0. The clock is
  * the caller's: each call passes the time now in milliseconds on any
  * monotonic scale. One reassembler is used by one thread at a time. */
 TARVEX_EXTERN tarvex_reassembler *tarvex_reassembler_new(
@@ -218,16 +221,19 @@ struct tarvex_receipt {
 };
 
 /* Reads `id:… sub:… dlvrd:… submit date:… done date:… stat:… err:… text:…`
- * with the fields in any order and any case; `text` runs to the end. An
+ * with the fields in any order and any case (`submit_date` or `submitdate`
+ * for `submit date`, a stat word in quotes); `text` runs to the end, or to
+ * the key of a field not yet read that follows it after white space. An
  * absent field is a null span. Fails with TARVEX_ECHARSET only when the text
  * holds none of the fields. */
 TARVEX_EXTERN int tarvex_parse_receipt(const char *text, size_t len, struct tarvex_receipt *r);
 /* The same for the short_message (or message_payload) of a deliver_sm, with
  * its receipted_message_id and message_state parameters preferred; the spans
- * point into the record and hold its octets as they are (the letters, digits
- * and punctuation of a receipt are the same octets in GSM 03.38, IA5 and
- * Latin-1). A UCS-2 receipt fails with TARVEX_ECHARSET: decode it with
- * tarvex_text_decode and parse the text. */
+ * point into the record and hold its octets as they are. SMSCs write
+ * receipts in ASCII, also under data_coding 0 (GSM 03.38, where `_ @ $ [ ]
+ * { } \ ^ ~ |` and NUL are other octets), so the text is read as ASCII there,
+ * as by the C++ parse_receipt. A UCS-2 receipt fails with TARVEX_ECHARSET:
+ * decode it with tarvex_text_decode and parse the text. */
 TARVEX_EXTERN int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm,
                                                   struct tarvex_receipt *r);
 /* Writes the fields present in `r` as a receipt text in the customary order

@@ -28,6 +28,7 @@
 
 #include "result.hpp"
 #include "tarvex_text.h"
+#include "views.hpp"
 
 namespace tarvex::text {
 
@@ -155,9 +156,13 @@ struct part {
 
 // Splits a text into parts: 160 septets in one message, else 153 a part
 // after a UDH with an 8-bit reference (152 with a 16-bit one); 70 and 67
-// UCS-2 units; 140 and 134 octets of Latin-1. Never cuts an escape
-// sequence or a surrogate pair. A text that fits one message is one part
-// without concatenation; more than 255 parts is an error.
+// UCS-2 units; 140 and 134 octets of Latin-1. sar_* parts leave room for
+// the UDH that the SMSC adds for their reference (the 16-bit form above
+// 255: one septet or unit less). Never cuts an escape sequence or a
+// surrogate pair; a packed part other than the last never ends in a CR
+// that packing would double (TS 23.038), which would add a CR inside the
+// text. A text that fits one message is one part without concatenation;
+// more than 255 parts is an error.
 TARVEX_EXTERN result<std::vector<part>> split(std::string_view utf8,
                                               const split_options &options = {});
 // The same for octets of data_coding 0x02 or 0x04 (140 and 134 octets).
@@ -172,8 +177,8 @@ TARVEX_EXTERN result<void> fill_submit_sm(submit_sm_t &sm, const part &p);
 
 // ---- 3. Reassembly -------------------------------------------------------
 
-// One incoming part: the fields of a deliver_sm or data_sm. The views
-// borrow the record (or the caller's bytes) for the call.
+// One incoming part: the fields of a deliver_sm, submit_sm or data_sm. The
+// views borrow the record, or the bytes of the PDU's view, for the call.
 struct incoming {
     std::string_view source_addr;
     std::string_view destination_addr;
@@ -183,8 +188,14 @@ struct incoming {
     std::optional<std::span<const std::uint8_t>> message_payload;
     std::optional<segment> sar; // from the sar_* parameters
 };
+// From a record, or from a view (whose message_payload may be of any
+// length, above the 1024 octets a record's parameter holds): the same part.
 TARVEX_EXTERN incoming incoming_part(const deliver_sm_t &sm);
+TARVEX_EXTERN incoming incoming_part(const submit_sm_t &sm);
 TARVEX_EXTERN incoming incoming_part(const data_sm_t &sm);
+TARVEX_EXTERN incoming incoming_part(const deliver_sm_view &sm);
+TARVEX_EXTERN incoming incoming_part(const submit_sm_view &sm);
+TARVEX_EXTERN incoming incoming_part(const data_sm_view &sm);
 
 struct message {
     std::string source_addr;
@@ -225,6 +236,13 @@ class TARVEX_EXTERN reassembler {
         std::size_t max_messages = 1024;
         std::size_t max_octets = 1 << 20;
         bool packed = false; // GSM 03.38 parts arrive packed 7-bit
+        // Messages that completed, remembered for `timeout` after, so that a
+        // duplicate of one of their parts that comes late is dropped (a
+        // `duplicate` event) instead of opening a message that would expire
+        // as a fragment; the oldest is forgotten first. A part that differs
+        // from the one remembered (a reused reference) opens a message. 0:
+        // none remembered.
+        std::size_t completed_memory = 1024;
     };
 
     reassembler();
@@ -250,13 +268,14 @@ class TARVEX_EXTERN reassembler {
 
 // ---- 5. Delivery receipts ------------------------------------------------
 
-// A date of a receipt: YYMMDDhhmm or YYMMDDhhmmss.
+// A date of a receipt: YYMMDDhhmm, YYMMDDhhmmss or YYYYMMDDhhmmss.
 struct receipt_time {
-    int year = 0; // 2000 + YY
+    int year = 0; // 2000 + YY, or YYYY
     int month = 0, day = 0, hour = 0, minute = 0;
     std::optional<int> second;
 };
-// Reads 10 or 12 digits of a plausible date; none otherwise.
+// Reads 10, 12 or 14 digits of a date that exists (no 31 February, no
+// 29 February outside leap years); none otherwise.
 TARVEX_EXTERN std::optional<receipt_time> parse_receipt_time(std::string_view digits);
 
 // Where the text of a receipt and its parameters disagree.
@@ -269,7 +288,7 @@ struct receipt_mismatch {
 struct receipt {
     // The fields as they stand in the text; absent when not there.
     std::optional<std::string> id, sub, dlvrd, submit_date, done_date, stat, err, text;
-    std::optional<receipt_time> submit_time, done_time; // dates of 10 or 12 digits
+    std::optional<receipt_time> submit_time, done_time; // dates of 10, 12 or 14 digits
     // The parameters, when the PDU carries them.
     std::optional<std::string> receipted_message_id;
     std::optional<std::uint8_t> message_state_param;
@@ -280,17 +299,21 @@ struct receipt {
 };
 
 // Reads `id:… sub:… dlvrd:… submit date:… done date:… stat:… err:… text:…`
-// tolerantly: fields in any order and any case, `submit_date` for
-// `submit date`, `text` to the end. Fails (TARVEX_ECHARSET) only when none
-// of the fields is there.
+// tolerantly: fields in any order and any case, `submit_date` or
+// `submitdate` for `submit date`, a stat word in quotes, `text` to the end
+// or to the key of a field not yet read after it. Fails (TARVEX_ECHARSET)
+// only when none of the fields is there.
 TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text);
 // The same with the receipted_message_id and message_state parameters.
 TARVEX_EXTERN result<receipt> parse_receipt(std::string_view text,
                                             std::optional<std::string_view> receipted_message_id,
                                             std::optional<std::uint8_t> message_state);
-// The receipt of a deliver_sm: its text decoded by data_coding from
-// short_message or message_payload, its parameters from the tlv list.
+// The receipt of a deliver_sm, a record or a view: its text decoded by
+// data_coding from short_message or message_payload (data_coding 0 read as
+// ASCII, in which SMSCs write receipts), its parameters from its optional
+// parameters.
 TARVEX_EXTERN result<receipt> parse_receipt(const deliver_sm_t &sm);
+TARVEX_EXTERN result<receipt> parse_receipt(const deliver_sm_view &sm);
 // The message_state of a receipt's stat word (DELIVRD 2, UNDELIV 5, ...).
 TARVEX_EXTERN std::optional<std::uint8_t> receipt_state(std::string_view stat);
 // Whether two message ids name the same message: the same text (case and

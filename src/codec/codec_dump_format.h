@@ -17,7 +17,7 @@
 #include "charset.h"
 #include "codec_names.h"
 #include "codec_visit.h"
-#include "udh_walk.h"
+#include "user_data.h"
 
 namespace tarvex {
 
@@ -118,9 +118,7 @@ struct DumpFormat {
     };
 
     // What the fields before the user data said of it.
-    int data_coding = -1;          // none seen
-    bool udh_indicated = false;    // esm_class 0x40
-    bool short_message_held = false;
+    charset::user_data_seen seen{};
 
     // Opens a field: its name in the name column of a line of its own, or,
     // inside a list node, its name after the node's previous field. The line
@@ -166,9 +164,9 @@ struct DumpFormat {
     bool integer(uint32_t v, int digits, Kind k)
     {
         if (k == Kind::esm_class)
-            udh_indicated = v & 0x40;
+            seen.esm_class(v);
         else if (k == Kind::data_coding)
-            data_coding = static_cast<int>(v & 0xFF);
+            seen.coding(v);
         if (!(out.str("0x", 2) && out.hex(v, digits) && out.str(" (", 2) && out.dec(v) &&
               out.ch(')')))
             return false;
@@ -236,7 +234,7 @@ struct DumpFormat {
     {
         if (len > width)
             return length_above(len, width);
-        short_message_held = len > 0;
+        seen.short_message_held = len > 0;
         return octets(s, len) && out.str(" (") && out.dec(len) && out.str(" octets)") &&
                user_data(s, len, "short_message.udh", "short_message.text");
     }
@@ -269,31 +267,39 @@ struct DumpFormat {
     // ASCII). Nothing for binary data or an unknown coding.
     bool user_data(const uint8_t *s, size_t n, const char *udh_label, const char *text_label)
     {
-        if (data_coding < 0)
-            return true;
-        auto dc = static_cast<uint8_t>(data_coding);
-        charset::alphabet a = charset::alphabet_of(dc);
-        if (a == charset::alphabet::binary || a == charset::alphabet::unknown)
-            return true;
-        if (udh_indicated) {
-            size_t header = 0;
-            bool ok = label(udh_label);
+        struct steps {
+            DumpFormat &d;
+            const char *udh_label, *text_label;
             bool first = true;
-            charset::udh_fault f = charset::walk_udh(s, n, header, [&](uint8_t iei, const uint8_t *d, size_t len) {
-                ok = ok && (first || out.str(", ", 2)) && out.str("iei 0x", 6) && out.hex(iei, 2);
+
+            bool udh_begin() { return d.label(udh_label); }
+            bool element(uint8_t iei, const uint8_t *data, size_t len)
+            {
+                bool ok = (first || d.out.str(", ", 2)) && d.out.str("iei 0x", 6) &&
+                          d.out.hex(iei, 2);
                 for (size_t i = 0; i < len && ok; ++i)
-                    ok = out.ch(' ') && out.hex(d[i], 2);
+                    ok = d.out.ch(' ') && d.out.hex(data[i], 2);
                 first = false;
-            });
-            if (f)
-                return ok && (first || out.str(", ", 2)) && out.str("(runs past its octets)");
-            if (!ok)
-                return false;
-            s += header;
-            n -= header;
-        }
-        // Enough octets for the characters shown in any set; UCS-2 cut on a
-        // unit and before a high surrogate.
+                return ok;
+            }
+            bool udh_fault()
+            {
+                return (first || d.out.str(", ", 2)) && d.out.str("(runs past its octets)");
+            }
+            bool udh_end() { return true; }
+            bool text(uint8_t dc, charset::alphabet a, const uint8_t *t, size_t len)
+            {
+                return d.text_of(dc, a, t, len, text_label);
+            }
+        } out{*this, udh_label, text_label};
+        return charset::read_user_data(seen, s, n, out);
+    }
+    // The text line of user data `s` (`n` octets after any UDH): enough
+    // octets for the characters shown in any set, UCS-2 cut on a unit and
+    // before a high surrogate.
+    bool text_of(uint8_t dc, charset::alphabet a, const uint8_t *s, size_t n,
+                 const char *text_label)
+    {
         size_t take = n < 4 * max_text_shown ? n : 4 * max_text_shown;
         if (a == charset::alphabet::ucs2 && take < n) {
             take &= ~size_t{1};
@@ -302,7 +308,7 @@ struct DumpFormat {
         }
         char text[3 * 4 * max_text_shown];
         charset::outcome o = charset::to_utf8(dc, s, take, text, sizeof text, true);
-        if (!udh_indicated && o.written == take && std::memcmp(text, s, take) == 0)
+        if (!seen.udh_indicated && o.written == take && std::memcmp(text, s, take) == 0)
             return true; // the octets shown already read as this text
         return label(text_label) && quoted_utf8(text, o.written, take < n);
     }
@@ -320,7 +326,7 @@ struct DumpFormat {
         if (!octets(octets_kept, length))
             return false;
         if (tag == message_payload) // the user data, where short_message is empty
-            return short_message_held || user_data(octets_kept, length, "udh", "text");
+            return !seen.payload_carries_it() || user_data(octets_kept, length, "udh", "text");
         return !is_int || (out.str(" (integer parameter of length ") && out.dec(length) &&
                            out.str(", kept as octets)"));
     }

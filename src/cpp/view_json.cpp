@@ -18,7 +18,7 @@
 #include "codec_names.h"
 #include "tarvex/pdu_text.hpp"
 #include "tarvex/tlv.hpp"
-#include "udh_walk.h"
+#include "user_data.h"
 #include "view_visit.h"
 
 namespace tarvex {
@@ -26,11 +26,7 @@ namespace {
 
 // What the fields before the user data said of it, for the keys that
 // show it decoded.
-struct UserData {
-    int data_coding = -1; // none seen
-    bool udh_indicated = false;
-    bool short_message_held = false;
-};
+using UserData = charset::user_data_seen;
 
 struct JsonWriter : detail::entries_of_lists<JsonWriter> {
     JsonWriter(std::string &o, UserData &u, bool first_key = true)
@@ -115,45 +111,48 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
         out += '"';
     }
     // The user data decoded by the data_coding seen: `udh_key` with the UDH
-    // elements when esm_class has 0x40, and `text_key` with the text of the
-    // rest. Nothing for binary data or an unknown coding.
+    // elements when esm_class has 0x40 (none for a header that runs past its
+    // octets, which then say no more than their hex), and `text_key` with
+    // the text of the rest. Nothing for binary data or an unknown coding.
     void user_data(std::span<const std::uint8_t> s, const char *udh_key, const char *text_key)
     {
-        if (user.data_coding < 0)
-            return;
-        auto dc = static_cast<std::uint8_t>(user.data_coding);
-        charset::alphabet a = charset::alphabet_of(dc);
-        if (a == charset::alphabet::binary || a == charset::alphabet::unknown)
-            return;
-        if (user.udh_indicated) {
-            std::size_t header = 0;
+        struct steps {
+            JsonWriter &w;
+            const char *udh_key, *text_key;
             std::string elements;
-            charset::udh_fault f = charset::walk_udh(
-                s.data(), s.size(), header,
-                [&](std::uint8_t iei, const std::uint8_t *d, std::size_t len) {
-                    std::string one;
-                    JsonWriter w{one, user};
-                    w.key("iei");
-                    w.number(iei);
-                    w.key("data");
-                    w.octets({d, len});
-                    elements += elements.empty() ? "{" : ",{";
-                    elements += one;
-                    elements += '}';
-                });
-            if (f)
-                return; // the octets say no more than their hex
-            key(udh_key);
-            out += '[';
-            out += elements;
-            out += ']';
-            s = s.subspan(header);
-        }
-        std::string t(charset::utf8_max_from(s.size()), '\0');
-        charset::outcome o = charset::to_utf8(dc, s.data(), s.size(), t.data(), t.size(), true);
-        t.resize(o.written);
-        key(text_key);
-        utf8_text(t);
+
+            bool udh_begin() { return true; }
+            bool element(std::uint8_t iei, const std::uint8_t *d, std::size_t len)
+            {
+                JsonWriter e{elements, w.user, true};
+                elements += elements.empty() ? "{" : ",{";
+                e.key("iei");
+                e.number(iei);
+                e.key("data");
+                e.octets({d, len});
+                elements += '}';
+                return true;
+            }
+            bool udh_fault() { return true; }
+            bool udh_end()
+            {
+                w.key(udh_key);
+                w.out += '[';
+                w.out += elements;
+                w.out += ']';
+                return true;
+            }
+            bool text(std::uint8_t dc, charset::alphabet, const std::uint8_t *t, std::size_t n)
+            {
+                std::string u(charset::utf8_max_from(n), '\0');
+                charset::outcome o = charset::to_utf8(dc, t, n, u.data(), u.size(), true);
+                u.resize(o.written);
+                w.key(text_key);
+                w.utf8_text(u);
+                return true;
+            }
+        } out{*this, udh_key, text_key, {}};
+        charset::read_user_data(user, s.data(), s.size(), out);
     }
 
     void octets(std::span<const std::uint8_t> s)
@@ -170,9 +169,9 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
     bool integer(const char *f, std::uint32_t v, Kind k)
     {
         if (k == Kind::esm_class)
-            user.udh_indicated = v & 0x40;
+            user.esm_class(v);
         else if (k == Kind::data_coding)
-            user.data_coding = static_cast<int>(v & 0xFF);
+            user.coding(v);
         key(f);
         number(v);
         if (k == Kind::tag) {
@@ -220,7 +219,7 @@ struct JsonWriter : detail::entries_of_lists<JsonWriter> {
         } else {
             octets(v);
         }
-        if (t.tag() == tlv::message_payload.tag && !user.short_message_held)
+        if (t.tag() == tlv::message_payload.tag && user.payload_carries_it())
             user_data(v, "udh", "text");
         return true;
     }

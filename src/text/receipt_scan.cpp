@@ -39,10 +39,10 @@ std::size_t key_at(std::string_view s, std::size_t at, int f)
         return 0;
     std::size_t i = at + k.first.size();
     if (!k.second.empty()) {
-        std::size_t gap = i;
+        // "submit date", "submit_date", "submitdate", or across a line.
         while (i < s.size() && (space(s[i]) || s[i] == '_'))
             ++i;
-        if (i == gap || !same_word(s, i, k.second))
+        if (!same_word(s, i, k.second))
             return 0;
         i += k.second.size();
     }
@@ -80,13 +80,29 @@ bool scan_receipt(std::string_view s, receipt_views &out)
         }
         auto [f, v] = *k;
         any = true;
+        if (f == r_text && out[f]) {
+            i = v; // a repeated text: key, passed over (the first counts)
+            continue;
+        }
         if (f == r_text) {
-            std::size_t end = s.size();
-            while (end > v && s[end - 1] == '\0')
+            // To the end, or to the key of a field not yet found that
+            // follows after white space: a text that is not last leaves
+            // the fields after it; the keys of fields already found are
+            // the message's own words.
+            std::size_t next = s.size();
+            for (std::size_t j = v + 1; j < s.size(); ++j)
+                if (space(s[j - 1]) && !space(s[j]))
+                    if (auto later = any_key_at(s, j); later && later->first != r_text &&
+                                                       !out[later->first]) {
+                        next = j;
+                        break;
+                    }
+            std::size_t end = next;
+            while (end > v && (s[end - 1] == '\0' || (next < s.size() && space(s[end - 1]))))
                 --end;
-            if (!out[f])
-                out[f] = s.substr(v, end - v);
-            break;
+            out[f] = s.substr(v, end - v);
+            i = next;
+            continue;
         }
         // Spaces after the ':' lead to the value, unless a key follows: then
         // the value is empty.
@@ -109,6 +125,9 @@ bool scan_receipt(std::string_view s, receipt_views &out)
 
 std::optional<std::uint8_t> state_of_stat(std::string_view stat)
 {
+    // Some SMSCs quote the word: stat:"DELIVRD".
+    if (stat.size() >= 2 && (stat[0] == '"' || stat[0] == '\'') && stat.back() == stat[0])
+        stat = stat.substr(1, stat.size() - 2);
     // The seven-letter words of receipts, then the standard's names.
     static constexpr std::string_view words[] = {"enroute", "delivrd", "expired", "deleted",
                                                  "undeliv", "acceptd", "unknown", "rejectd"};

@@ -18,26 +18,6 @@ int failed(Status &st, const char *call, set s, const charset::outcome &o,
     return report(st, conversion_error(call, s, o, in, n, cap));
 }
 
-int no_text(Status &st, const char *call, std::uint8_t data_coding)
-{
-    return fail_call(st, call, TARVEX_ECHARSET, "data_coding 0x%02X carries no text this library reads",
-                     data_coding);
-}
-
-// The set of a data_coding for conversions, or false for one without text.
-bool set_of(std::uint8_t dc, set &s)
-{
-    switch (charset::alphabet_of(dc)) {
-    case charset::alphabet::gsm7: s = set::gsm7; return true;
-    case charset::alphabet::ucs2: s = set::ucs2; return true;
-    case charset::alphabet::latin1: s = set::latin1; return true;
-    case charset::alphabet::ia5: s = set::ia5; return true;
-    case charset::alphabet::binary:
-    case charset::alphabet::unknown: break;
-    }
-    return false;
-}
-
 // Packed septets go through a scratch buffer of one septet an octet.
 charset::outcome encode_packed(const std::uint8_t *in, std::size_t len, bool replace,
                                std::uint8_t *out, std::size_t size, bool &no_memory)
@@ -67,9 +47,10 @@ int encode(const char *call, std::uint8_t dc, const char *utf8, std::size_t len,
     if (int rc = conversion_args_check(st, call, utf8, len, out, size, out_len))
         return rc;
     *out_len = 0;
-    set s;
-    if (!set_of(dc, s))
-        return no_text(st, call, dc);
+    std::optional<set> known = set_of(dc);
+    if (!known)
+        return report(st, no_text(call, dc, true));
+    set s = *known;
     const std::uint8_t *in = bytes(utf8);
     bool replace = flags & TARVEX_TEXT_REPLACE;
     bool no_memory = false;
@@ -107,9 +88,10 @@ int decode(const char *call, std::uint8_t dc, const std::uint8_t *in, std::size_
     if (size == 0)
         return fail_call(st, call, TARVEX_ENOSPC, "no room for the text's NUL");
     out[0] = '\0';
-    set s;
-    if (!set_of(dc, s))
-        return no_text(st, call, dc);
+    std::optional<set> known = set_of(dc);
+    if (!known)
+        return report(st, no_text(call, dc, false));
+    set s = *known;
     bool replace = flags & TARVEX_TEXT_REPLACE;
     bool no_memory = false;
     const charset::outcome o = [&] {

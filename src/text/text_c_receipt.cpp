@@ -8,7 +8,6 @@
 #include "text_error.h"
 #include "text_receipt.h"
 #include "text_record.h"
-#include "tlv_tag.h"
 
 namespace {
 
@@ -86,32 +85,24 @@ int tarvex_parse_receipt_deliver_sm(const deliver_sm_t *sm, struct tarvex_receip
         return tarvex::fail_call(st, call, TARVEX_EARG, "null record or receipt");
     std::memset(r, 0, sizeof *r);
     tarvex::text::incoming in = tarvex::text::incoming_part(*sm);
-    std::span<const std::uint8_t> ud = in.message_payload ? *in.message_payload : in.short_message;
-    if (in.esm_class & 0x40) {
-        auto h = tarvex::text::parse_udh(ud);
-        if (!h) {
-            st.append("%s: ", call);
-            return tarvex::text::detail::report(st, h.error());
-        }
-        ud = h->rest;
+    auto ud = tarvex::text::detail::user_data_of(in);
+    if (!ud) {
+        st.append("%s: ", call);
+        return tarvex::text::detail::report(st, ud.error());
     }
-    auto a = tarvex::charset::alphabet_of(in.data_coding);
-    if (a == tarvex::charset::alphabet::ucs2 || a == tarvex::charset::alphabet::binary ||
-        a == tarvex::charset::alphabet::unknown)
+    auto set = tarvex::text::detail::set_of(in.data_coding);
+    if (!set || *set == tarvex::text::detail::set::ucs2)
         return tarvex::fail_call(st, call, TARVEX_ECHARSET,
                                  "data_coding 0x%02X: decode the text with tarvex_text_decode "
                                  "and read it with tarvex_parse_receipt",
                                  in.data_coding);
-    std::optional<std::string_view> id;
-    if (const tlv_t *t = tarvex::text::detail::find_tlv(sm->tlv, tarvex::text::detail::receipted_message_id))
-        id = tarvex::text::detail::cstr_view(t->value.octet, t->length);
-    std::optional<std::uint8_t> state;
-    if (auto st = tarvex::text::detail::tlv_int(sm->tlv, tarvex::text::detail::message_state);
-        st && *st <= 0xFF)
-        state = static_cast<std::uint8_t>(*st);
-    // Receipt texts are ASCII, the same octets in GSM 03.38, IA5 and Latin-1.
-    std::string_view s(reinterpret_cast<const char *>(ud.data()), ud.size());
-    return read(s, id, state, *r) ? 0 : not_a_receipt(st, call, ud.size());
+    auto p = tarvex::text::detail::receipt_params_of(tarvex::text::detail::record_params{sm->tlv});
+    // Receipts are written in ASCII, under data_coding 0 too: the octets are
+    // read as they are, as the C++ call reads them.
+    std::string_view s(reinterpret_cast<const char *>(ud->rest.data()), ud->rest.size());
+    return read(s, p.receipted_message_id, p.message_state, *r)
+               ? 0
+               : not_a_receipt(st, call, ud->rest.size());
 }
 
 int tarvex_build_receipt(const struct tarvex_receipt *r, char *out, size_t size, size_t *out_len)

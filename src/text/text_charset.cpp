@@ -63,19 +63,11 @@ std::vector<std::uint8_t> unpack(std::span<const std::uint8_t> octets, unsigned 
 result<std::string> utf8_of(const char *call, std::span<const std::uint8_t> octets,
                             std::uint8_t data_coding, bool replace)
 {
-    set s = set::gsm7;
-    switch (charset::alphabet_of(data_coding)) {
-    case charset::alphabet::gsm7: s = set::gsm7; break;
-    case charset::alphabet::ia5: s = set::ia5; break;
-    case charset::alphabet::latin1: s = set::latin1; break;
-    case charset::alphabet::ucs2: s = set::ucs2; break;
-    case charset::alphabet::binary:
-    case charset::alphabet::unknown:
-        return make_error(TARVEX_ECHARSET, "%s: data_coding 0x%02X carries no text this library reads",
-                          call, data_coding);
-    }
+    std::optional<set> s = set_of(data_coding);
+    if (!s)
+        return no_text(call, data_coding, false);
     return convert<std::string>(
-        call, s, octets.data(), octets.size(), charset::utf8_max_from(octets.size()),
+        call, *s, octets.data(), octets.size(), charset::utf8_max_from(octets.size()),
         [&](const std::uint8_t *in, std::size_t n, char *out, std::size_t cap) {
             return charset::to_utf8(data_coding, in, n, out, cap, replace);
         });
@@ -86,28 +78,27 @@ result<std::vector<std::uint8_t>> octets_of(const char *call, std::string_view u
 {
     const std::uint8_t *in = bytes(utf8);
     std::size_t n = utf8.size();
-    switch (charset::alphabet_of(data_coding)) {
-    case charset::alphabet::gsm7: return gsm7_septets_of(call, utf8, replace);
-    case charset::alphabet::ucs2:
+    std::optional<set> s = set_of(data_coding);
+    if (!s)
+        return no_text(call, data_coding, true);
+    switch (*s) {
+    case set::gsm7: return gsm7_septets_of(call, utf8, replace);
+    case set::ucs2:
         return convert<std::vector<std::uint8_t>>(
-            call, set::ucs2, in, n, charset::utf16_max_from_utf8(n),
+            call, *s, in, n, charset::utf16_max_from_utf8(n),
             [](const std::uint8_t *i, std::size_t k, std::uint8_t *o, std::size_t cap) {
                 return charset::utf8_to_utf16be(i, k, o, cap);
             });
-    case charset::alphabet::latin1:
-    case charset::alphabet::ia5: {
-        bool latin1 = charset::alphabet_of(data_coding) == charset::alphabet::latin1;
-        return convert<std::vector<std::uint8_t>>(
-            call, latin1 ? set::latin1 : set::ia5, in, n, charset::latin1_max_from_utf8(n),
-            [&](const std::uint8_t *i, std::size_t k, std::uint8_t *o, std::size_t cap) {
-                return charset::utf8_to_8bit(i, k, o, cap, latin1 ? 0xFF : 0x7F, replace);
-            });
+    case set::latin1:
+    case set::ia5:
+        break;
     }
-    case charset::alphabet::binary:
-    case charset::alphabet::unknown: break;
-    }
-    return make_error(TARVEX_ECHARSET, "%s: data_coding 0x%02X carries no text this library writes",
-                      call, data_coding);
+    char32_t limit = *s == set::latin1 ? 0xFF : 0x7F;
+    return convert<std::vector<std::uint8_t>>(
+        call, *s, in, n, charset::latin1_max_from_utf8(n),
+        [&](const std::uint8_t *i, std::size_t k, std::uint8_t *o, std::size_t cap) {
+            return charset::utf8_to_8bit(i, k, o, cap, limit, replace);
+        });
 }
 
 } // namespace detail

@@ -30,6 +30,12 @@ const char *set_name(set s)
     return "";
 }
 
+tarvex::error no_text(const char *call, std::uint8_t data_coding, bool writes)
+{
+    return make_error(TARVEX_ECHARSET, "%s: data_coding 0x%02X carries no text this library %s",
+                      call, data_coding, writes ? "writes" : "reads");
+}
+
 namespace {
 
 // The number (from 1) of the character that starts at octet `at` of a

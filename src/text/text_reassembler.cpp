@@ -4,16 +4,16 @@
 // eviction of the oldest take from its front; a hash map finds a message
 // by its key.
 #include <list>
+#include <string_view>
 #include <unordered_map>
 
 #include "text.hpp"
 #include "text_charset.h"
 #include "text_error.h"
+#include "text_record.h"
 
 namespace tarvex::text {
 namespace {
-
-constexpr std::uint8_t udhi = 0x40;
 
 struct key {
     std::string source, destination;
@@ -59,6 +59,22 @@ message to_message(const open_message &m)
     return out;
 }
 
+// A message that completed, remembered for a while so that a duplicate of
+// one of its parts is dropped rather than opening a message of its own:
+// each part by a hash of its user data, so that a reference reused for
+// another message is not taken for it.
+struct done_message {
+    key k;
+    std::chrono::milliseconds at;
+    std::vector<std::size_t> parts; // by segment number - 1
+};
+
+std::size_t hash_of(const std::vector<std::uint8_t> &data)
+{
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(data.data()), data.size()));
+}
+
 // A part's user data without its UDH, and where it stands.
 struct piece {
     std::vector<std::uint8_t> data;
@@ -67,24 +83,17 @@ struct piece {
 
 result<piece> take_apart(const incoming &in, bool packed)
 {
-    std::span<const std::uint8_t> ud = in.message_payload ? *in.message_payload : in.short_message;
+    auto ud = detail::user_data_of(in);
+    if (!ud)
+        return detail::make_error(ud.error().code(), "reassembler::add: %s",
+                                  ud.error().text().c_str());
     piece p;
-    p.seg = in.sar;
-    unsigned fill = 0;
-    if (in.esm_class & udhi) {
-        auto h = parse_udh(ud);
-        if (!h)
-            return detail::make_error(h.error().code(), "reassembler::add: %s",
-                                      h.error().text().c_str());
-        if (auto s = find_concat(h->elements))
-            p.seg = s;
-        ud = h->rest;
-        fill = charset::fill_bits_after(h->length);
-    }
+    p.seg = ud->concat ? ud->concat : in.sar;
+    unsigned fill = ud->header ? charset::fill_bits_after(ud->header) : 0;
     if (packed && charset::alphabet_of(in.data_coding) == charset::alphabet::gsm7)
-        p.data = detail::unpack(ud, fill, SIZE_MAX);
+        p.data = detail::unpack(ud->rest, fill, SIZE_MAX);
     else
-        p.data.assign(ud.begin(), ud.end());
+        p.data.assign(ud->rest.begin(), ud->rest.end());
     if (p.seg && (p.seg->total == 0 || p.seg->seqnum == 0 || p.seg->seqnum > p.seg->total))
         p.seg.reset(); // numbers out of range: the part stands alone
     return p;
@@ -97,19 +106,59 @@ struct reassembler::state {
     std::list<open_message> order; // oldest first
     std::unordered_map<key, std::list<open_message>::iterator, key_hash> index;
     std::size_t octets = 0;
+    std::list<done_message> done; // oldest first
+    std::unordered_map<key, std::list<done_message>::iterator, key_hash> done_index;
 
-    void release(std::list<open_message>::iterator it, event_kind kind, std::vector<event> &out)
+    void release(std::list<open_message>::iterator it, event_kind kind, std::vector<event> &out,
+                 std::chrono::milliseconds now = {})
     {
         out.push_back({kind, to_message(*it)});
+        if (kind == event_kind::complete)
+            remember(*it, now);
         octets -= it->octets;
         index.erase(it->k);
         order.erase(it);
+    }
+
+    void remember(const open_message &m, std::chrono::milliseconds now)
+    {
+        if (lim.completed_memory == 0)
+            return;
+        while (done.size() >= lim.completed_memory)
+            forget(done.begin());
+        done_message d{m.k, now, {}};
+        for (const auto &p : m.parts)
+            d.parts.push_back(hash_of(p));
+        done.push_back(std::move(d));
+        done_index[m.k] = std::prev(done.end());
+    }
+
+    void forget(std::list<done_message>::iterator it)
+    {
+        done_index.erase(it->k);
+        done.erase(it);
+    }
+
+    // Whether part `i` of the message of `k` is one of a message that
+    // completed; a part that is not (the reference reused) ends the memory
+    // of it.
+    bool completed_before(const key &k, std::size_t i, const std::vector<std::uint8_t> &data)
+    {
+        auto found = done_index.find(k);
+        if (found == done_index.end())
+            return false;
+        if (found->second->parts[i] == hash_of(data))
+            return true;
+        forget(found->second);
+        return false;
     }
 
     void expire(std::chrono::milliseconds now, std::vector<event> &out)
     {
         while (!order.empty() && now - order.front().first >= lim.timeout)
             release(order.begin(), event_kind::expired, out);
+        while (!done.empty() && now - done.front().at >= lim.timeout)
+            forget(done.begin());
     }
 };
 
@@ -153,10 +202,15 @@ result<std::vector<event>> reassembler::add(const incoming &in, std::chrono::mil
     std::size_t i = p->seg->seqnum - 1u;
 
     auto found = s_->index.find(k);
-    if (found != s_->index.end() && found->second->have[i]) {
-        message m = to_message(*found->second);
+    bool open = found != s_->index.end();
+    if ((open && found->second->have[i]) || (!open && s_->completed_before(k, i, p->data))) {
+        message m;
+        m.source_addr = std::move(k.source);
+        m.destination_addr = std::move(k.destination);
+        m.data_coding = open ? found->second->data_coding : in.data_coding;
+        m.reference = k.reference;
+        m.total = k.total;
         m.data = std::move(p->data);
-        m.missing.clear();
         out.push_back({event_kind::duplicate, std::move(m)});
         return out;
     }
@@ -190,7 +244,7 @@ result<std::vector<event>> reassembler::add(const incoming &in, std::chrono::mil
     it->octets += n;
     s_->octets += n;
     if (it->count == it->k.total)
-        s_->release(it, event_kind::complete, out);
+        s_->release(it, event_kind::complete, out, now);
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include "text_error.h"
 #include "text_receipt.h"
 #include "text_record.h"
-#include "tlv_tag.h"
 
 namespace tarvex::text {
 namespace {
@@ -91,21 +90,26 @@ receipt_check check_receipt(std::optional<std::string_view> id, std::optional<st
 
 std::optional<receipt_time> parse_receipt_time(std::string_view d)
 {
-    if (d.size() != 10 && d.size() != 12)
+    // YYMMDDhhmm, YYMMDDhhmmss, or YYYYMMDDhhmmss.
+    if (d.size() != 10 && d.size() != 12 && d.size() != 14)
         return std::nullopt;
     for (char c : d)
         if (c < '0' || c > '9')
             return std::nullopt;
     auto two = [&](std::size_t at) { return (d[at] - '0') * 10 + (d[at + 1] - '0'); };
+    std::size_t y = d.size() == 14 ? 2 : 0; // the octets of the year past two
     receipt_time t;
-    t.year = 2000 + two(0);
-    t.month = two(2);
-    t.day = two(4);
-    t.hour = two(6);
-    t.minute = two(8);
-    if (d.size() == 12)
-        t.second = two(10);
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+    t.year = y ? two(0) * 100 + two(2) : 2000 + two(0);
+    t.month = two(y + 2);
+    t.day = two(y + 4);
+    t.hour = two(y + 6);
+    t.minute = two(y + 8);
+    if (d.size() > 10)
+        t.second = two(y + 10);
+    static constexpr int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days[t.month - 1] ||
+        (t.month == 2 && t.day == 29 && !leap) || t.hour > 23 || t.minute > 59 ||
         t.second.value_or(0) > 59)
         return std::nullopt;
     return t;
@@ -167,26 +171,35 @@ result<receipt> parse_receipt(std::string_view text)
     return parse_receipt(text, std::nullopt, std::nullopt);
 }
 
-result<receipt> parse_receipt(const deliver_sm_t &sm)
+namespace {
+
+// The receipt in the user data of a deliver_sm, with its parameters.
+result<receipt> receipt_of(const incoming &in, const detail::receipt_params &p)
 {
-    incoming in = incoming_part(sm);
-    std::span<const std::uint8_t> ud = in.message_payload ? *in.message_payload : in.short_message;
-    if (in.esm_class & 0x40) {
-        auto h = parse_udh(ud);
-        if (!h)
-            return h.error();
-        ud = h->rest;
-    }
-    auto text = detail::utf8_of("parse_receipt", ud, in.data_coding, true);
+    auto ud = detail::user_data_of(in);
+    if (!ud)
+        return ud.error();
+    // SMSCs write receipts in ASCII, also under data_coding 0, where GSM
+    // 03.38 would turn `_ @ $ [ ] { } \ ^ ~ |` and a trailing NUL into other
+    // characters: read as the C call reads them.
+    std::uint8_t coding = detail::set_of(in.data_coding) == detail::set::gsm7 ? ia5_coding
+                                                                              : in.data_coding;
+    auto text = detail::utf8_of("parse_receipt", ud->rest, coding, true);
     if (!text)
         return text.error();
-    std::optional<std::string_view> id;
-    if (const tlv_t *t = detail::find_tlv(sm.tlv, detail::receipted_message_id))
-        id = detail::cstr_view(t->value.octet, t->length);
-    std::optional<std::uint8_t> state;
-    if (auto st = detail::tlv_int(sm.tlv, detail::message_state); st && *st <= 0xFF)
-        state = static_cast<std::uint8_t>(*st);
-    return parse_receipt(*text, id, state);
+    return parse_receipt(*text, p.receipted_message_id, p.message_state);
+}
+
+} // namespace
+
+result<receipt> parse_receipt(const deliver_sm_t &sm)
+{
+    return receipt_of(incoming_part(sm), detail::receipt_params_of(detail::record_params{sm.tlv}));
+}
+
+result<receipt> parse_receipt(const deliver_sm_view &sm)
+{
+    return receipt_of(incoming_part(sm), detail::receipt_params_of(detail::view_params{sm.tlvs()}));
 }
 
 std::string build_receipt(const receipt &r)

@@ -18,30 +18,46 @@ constexpr std::uint8_t udhi = 0x40;           // esm_class: UDH indicator
 enum class unit { septet, ucs2, octet };
 
 // UDH octets of a part, UDHL included: the concatenation element, or the
-// one an SMSC adds for the sar_* parameters.
-std::size_t udh_octets(concat c)
+// one an SMSC adds for the sar_* parameters, which needs the 16-bit form
+// for a reference above 255.
+std::size_t udh_octets(concat c, std::uint16_t reference)
 {
-    return c == concat::udh16 ? 7 : 6;
+    return c == concat::udh16 || (c == concat::sar && reference > 0xFF) ? 7 : 6;
 }
 
-// Encoded octets of `enc` from `pos` that fit in `room` octets of an SMS
-// after `udh` octets of header.
+// Whether `n` septets at `s` fit `room` octets packed after `fill` bits,
+// and, in a part that is not the last, end without the second CR of a CR
+// on an octet boundary (charset::pack_septets), which would be read as
+// text inside the message.
+bool packs_within(const std::uint8_t *s, std::size_t n, unsigned fill, std::size_t room,
+                  bool last)
+{
+    std::size_t total = charset::packed_septet_count(s, n, fill);
+    return charset::packed_octets(total, fill) <= room && (last || total == n);
+}
+
+// Encoded octets of `enc` from `pos` that fit in an SMS after `udh` octets
+// of header. Packed septets are sized as they are written: after the fill
+// bits of the header in short_message, and (for the sar_* parameters,
+// whose short_message has no header) after those of the header that the
+// SMSC adds, both.
 std::size_t fit(std::span<const std::uint8_t> enc, std::size_t pos, unit u, std::size_t udh,
-                bool packed)
+                bool header_in_part, bool packed)
 {
     std::size_t room = sms_octets - udh;
     std::size_t left = enc.size() - pos;
     if (u == unit::septet) {
-        unsigned fill = udh ? charset::fill_bits_after(udh) : 0;
-        std::size_t septets = (room * 8 - fill) / 7;
+        unsigned carried = udh ? charset::fill_bits_after(udh) : 0;
+        unsigned written = header_in_part ? carried : 0;
+        std::size_t septets = (room * 8 - carried) / 7;
         std::size_t end = pos + std::min(left, septets);
         for (;;) {
             // An escape septet belongs with the septet after it.
             if (end < enc.size() && end > pos && enc[end - 1] == 0x1B)
                 --end;
-            // A packed part that ends in CR on an octet boundary takes a
-            // second CR (charset::pack_septets): make room for it.
-            if (packed && charset::packed_octets(charset::packed_septet_count(enc.data() + pos, end - pos, fill), fill) > room) {
+            bool last = end == enc.size();
+            if (packed && (!packs_within(enc.data() + pos, end - pos, written, room, last) ||
+                           !packs_within(enc.data() + pos, end - pos, carried, room, last))) {
                 --end;
                 continue;
             }
@@ -82,17 +98,18 @@ result<std::vector<part>> cut(const char *call, std::span<const std::uint8_t> en
         parts.push_back(std::move(p));
         return parts;
     }
-    if (fit(enc, 0, u, 0, packed) == enc.size()) {
+    if (fit(enc, 0, u, 0, false, packed) == enc.size()) {
         part p;
         p.data_coding = data_coding;
         p.short_message = user_data(enc, u, 0, packed);
         parts.push_back(std::move(p));
         return parts;
     }
-    std::size_t udh = udh_octets(opt.carrier);
+    std::size_t udh = udh_octets(opt.carrier, opt.reference);
+    bool header_in_part = opt.carrier != concat::sar;
     std::vector<std::size_t> ends;
     for (std::size_t pos = 0; pos < enc.size();) {
-        std::size_t n = fit(enc, pos, u, udh, packed);
+        std::size_t n = fit(enc, pos, u, udh, header_in_part, packed);
         if (ends.size() == 255)
             return detail::make_error(TARVEX_EPARTS, "%s: the text needs more than 255 parts",
                                       call);
@@ -135,17 +152,12 @@ result<std::vector<part>> split_text(const char *call, std::string_view utf8,
                                      const split_options &opt)
 {
     std::uint8_t dc = opt.data_coding ? *opt.data_coding : data_coding_for(utf8);
-    unit u;
-    switch (charset::alphabet_of(dc)) {
-    case charset::alphabet::gsm7: u = unit::septet; break;
-    case charset::alphabet::ucs2: u = unit::ucs2; break;
-    case charset::alphabet::latin1:
-    case charset::alphabet::ia5: u = unit::octet; break;
-    default:
+    std::optional<set> s = set_of(dc);
+    if (!s)
         return make_error(TARVEX_ECHARSET,
                           "%s: data_coding 0x%02X carries no text (split_binary splits octets)",
                           call, dc);
-    }
+    unit u = *s == set::gsm7 ? unit::septet : *s == set::ucs2 ? unit::ucs2 : unit::octet;
     auto enc = octets_of(call, utf8, dc, opt.replace);
     if (!enc)
         return enc.error();

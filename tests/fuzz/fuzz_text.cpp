@@ -5,7 +5,9 @@
 // must reassemble to itself; a parsed header must build to its own octets,
 // through the C calls as through the C++ ones;
 // a receipt written from the fields read must read back the same; the
-// reassembler must stay within its limits. Violations abort.
+// reassembler must stay within its limits; a deliver_sm, submit_sm or
+// data_sm gives the same part and receipt as a view and as its record.
+// Violations abort.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvex.hpp"
 #include "tarvex_params.h"
 #include "tarvex_text.h"
 #include "text.hpp"
@@ -231,6 +234,62 @@ void receipts(std::string_view t)
     (void)tarvex_parse_receipt(t.data(), t.size(), &c);
 }
 
+bool same_octets(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool same_part(const incoming &a, const incoming &b)
+{
+    auto same_sar = [](const std::optional<segment> &x, const std::optional<segment> &y) {
+        return x.has_value() == y.has_value() &&
+               (!x || (x->reference == y->reference && x->total == y->total &&
+                       x->seqnum == y->seqnum));
+    };
+    return a.source_addr == b.source_addr && a.destination_addr == b.destination_addr &&
+           a.esm_class == b.esm_class && a.data_coding == b.data_coding &&
+           same_octets(a.short_message, b.short_message) &&
+           a.message_payload.has_value() == b.message_payload.has_value() &&
+           (!a.message_payload || same_octets(*a.message_payload, *b.message_payload)) &&
+           same_sar(a.sar, b.sar);
+}
+
+bool same_receipt(const tarvex::result<receipt> &a, const tarvex::result<receipt> &b)
+{
+    if (!a || !b)
+        return !a && !b && a.error().code() == b.error().code() &&
+               a.error().text() == b.error().text();
+    return a->id == b->id && a->stat == b->stat && a->err == b->err && a->text == b->text &&
+           a->submit_date == b->submit_date && a->done_date == b->done_date &&
+           a->message_id == b->message_id && a->state == b->state &&
+           a->mismatches.size() == b->mismatches.size();
+}
+
+// A PDU of the text helpers' types read as a view and as its record.
+void views_and_records(std::span<const std::uint8_t> d)
+{
+    auto v = tarvex::decode(d);
+    if (!v)
+        return;
+    std::visit(
+        [&](const auto &body) {
+            using View = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<View, tarvex::deliver_sm_view> ||
+                          std::is_same_v<View, tarvex::submit_sm_view> ||
+                          std::is_same_v<View, tarvex::data_sm_view>) {
+                auto rec = tarvex::to_record(body);
+                if (!rec)
+                    return; // a parameter above a record's 1024 octets
+                if (!same_part(incoming_part(body), incoming_part(rec->get())))
+                    die("incoming_part of a view and of its record differ");
+                if constexpr (std::is_same_v<View, tarvex::deliver_sm_view>)
+                    if (!same_receipt(parse_receipt(body), parse_receipt(rec->get())))
+                        die("parse_receipt of a view and of its record differ");
+            }
+        },
+        v->body());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -246,5 +305,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     split_and_join(t, sel);
     headers(d, sel);
     receipts(t);
+    views_and_records(d);
     return 0;
 }

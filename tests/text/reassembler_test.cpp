@@ -74,6 +74,66 @@ TEST(Reassembler, OutOfOrderAndDuplicates)
     EXPECT_EQ(r.open_octets(), 0u);
 }
 
+// A part that comes again after its message completed (an SMSC that
+// resends a deliver_sm whose response it missed) is dropped while the
+// message is remembered, and opens nothing that would expire later.
+TEST(Reassembler, DuplicateAfterCompletionIsDropped)
+{
+    reassembler::limits l;
+    l.timeout = milliseconds(1000);
+    reassembler r(l);
+    Part p1 = udh_part(5, 2, 1, "Hel"), p2 = udh_part(5, 2, 2, "lo");
+    add(r, p1.in(), 0);
+    ASSERT_EQ(add(r, p2.in(), 10).size(), 1u);
+    auto dup = add(r, p1.in(), 20);
+    ASSERT_EQ(dup.size(), 1u);
+    EXPECT_EQ(dup[0].kind, event_kind::duplicate);
+    EXPECT_EQ(text_of(dup[0].msg), "Hel");
+    EXPECT_EQ(dup[0].msg.reference, 5);
+    EXPECT_EQ(dup[0].msg.total, 2);
+    EXPECT_EQ(r.open_messages(), 0u);
+    EXPECT_TRUE(r.expire(milliseconds(900)).empty());
+
+    // Remembered for the timeout after completion (at 10 ms): then the
+    // part opens a message again.
+    EXPECT_EQ(add(r, p2.in(), 1009).size(), 1u);
+    EXPECT_TRUE(add(r, p2.in(), 1010).empty());
+    EXPECT_EQ(r.open_messages(), 1u);
+}
+
+// The reference reused for another text opens a new message at once.
+TEST(Reassembler, ReusedReferenceAfterCompletionOpensAMessage)
+{
+    reassembler r;
+    add(r, udh_part(5, 2, 1, "Hel").in(), 0);
+    add(r, udh_part(5, 2, 2, "lo").in(), 1);
+    EXPECT_TRUE(add(r, udh_part(5, 2, 2, "ld").in(), 2).empty());
+    auto ev = add(r, udh_part(5, 2, 1, "Wor").in(), 3);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].kind, event_kind::complete);
+    EXPECT_EQ(text_of(ev[0].msg), "World");
+}
+
+// The memory holds `completed_memory` messages, the oldest forgotten
+// first; 0 remembers none.
+TEST(Reassembler, CompletedMemoryIsBounded)
+{
+    for (std::size_t memory : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(memory);
+        reassembler::limits l;
+        l.completed_memory = memory;
+        reassembler r(l);
+        for (std::uint8_t ref : {1, 2}) {
+            add(r, udh_part(ref, 2, 1, "a").in(), 0);
+            add(r, udh_part(ref, 2, 2, "b").in(), 0);
+        }
+        EXPECT_TRUE(add(r, udh_part(1, 2, 1, "a").in(), 1).empty()); // forgotten: opens
+        auto dup = add(r, udh_part(2, 2, 1, "a").in(), 1);
+        EXPECT_EQ(dup.size(), memory);
+        EXPECT_EQ(r.open_messages(), 2 - memory);
+    }
+}
+
 TEST(Reassembler, KeysKeepMessagesApart)
 {
     reassembler r;

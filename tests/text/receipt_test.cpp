@@ -46,6 +46,17 @@ const Variant variants[] = {
      std::string_view("id:5 stat:delivered err:0\0", 26),
      "5", {}, {}, {}, {}, "delivered", "0", {}, 2},
     {"an unknown stat word", "id:5 stat:WHATEVER", "5", {}, {}, {}, {}, "WHATEVER", {}, {}, {}},
+    {"a text that is not last ends at the next field's key",
+     "id:9 sub:001 text:Hi there sub:x stat:DELIVRD err:000",
+     "9", "001", {}, {}, {}, "DELIVRD", "000", "Hi there sub:x", 2},
+    {"a second text: key passed over", "id:8 text:one err:002 text:two stat:EXPIRED",
+     "8", {}, {}, {}, {}, "EXPIRED", "002", "one", 3},
+    {"date keys without a space, a stat word in double quotes",
+     "id:3 submitdate:2401021530 DoneDate:2401021531 stat:\"DELIVRD\"",
+     "3", {}, {}, "2401021530", "2401021531", "\"DELIVRD\"", {}, {}, 2},
+    {"14-digit dates, a stat word in single quotes",
+     "id:4 submit date:20240102153000 done date:20240102153100 stat:'UNDELIV' err:001",
+     "4", {}, {}, "20240102153000", "20240102153100", "'UNDELIV'", "001", {}, 5},
 };
 
 TEST(Receipt, ParsesRealWorldVariants)
@@ -84,6 +95,26 @@ TEST(Receipt, Dates)
     EXPECT_FALSE(parse_receipt_time("16010115"));     // 8 digits
     EXPECT_FALSE(parse_receipt_time("16010115301"));  // 11 digits
     EXPECT_FALSE(parse_receipt_time("16010a1530"));
+    // 14 digits: YYYYMMDDhhmmss.
+    t = parse_receipt_time("20240229235958");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->year, 2024);
+    EXPECT_EQ(t->month, 2);
+    EXPECT_EQ(t->day, 29);
+    EXPECT_EQ(t->hour, 23);
+    EXPECT_EQ(t->minute, 59);
+    EXPECT_EQ(t->second, 58);
+    EXPECT_FALSE(parse_receipt_time("1601011530123")); // 13 digits
+    // Dates that do not exist.
+    for (const char *none : {"2402301200", "2302291200", "2404311200", "2406310000",
+                             "21000229000000", "2401312600", "2401311260"})
+        EXPECT_FALSE(parse_receipt_time(none)) << none;
+    for (const char *some : {"2402291200", "20000229000000", "2401311200", "2412312359"})
+        EXPECT_TRUE(parse_receipt_time(some)) << some;
+    r = parse_receipt("id:1 submit date:2402311200 stat:DELIVRD"); // 31 February
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->submit_date, "2402311200");
+    EXPECT_FALSE(r->submit_time);
     r = parse_receipt(variants[4].text); // "submit date:" empty
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->submit_time);
@@ -179,6 +210,35 @@ TEST(Receipt, FromADeliverSmRecord)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->id, "77");
     EXPECT_EQ(r->state, 8);
+}
+
+// Under data_coding 0 a receipt is ASCII, as SMSCs write it: the octets
+// that GSM 03.38 reads otherwise (0x5F '_' is '§' there, 0x24 '$' is '¤',
+// 0x40 '@' is '¡', 0x00 a trailing NUL is '@', the brackets are not in its
+// default table) stay themselves, alike in the C++ and the C call.
+TEST(Receipt, DataCoding0IsReadAsAscii)
+{
+    const char text[] = "id:ab_c$1 submit date:2401021530 stat:DELIVRD err:000 "
+                        "text:a@b[c]{d}\\^~|";
+    deliver_sm_t sm;
+    std::memset(&sm, 0, sizeof sm);
+    sm.esm_class = 0x04;
+    sm.data_coding = 0x00;
+    sm.sm_length = sizeof text; // with its NUL
+    std::memcpy(sm.short_message, text, sizeof text);
+    auto r = parse_receipt(sm);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->id, "ab_c$1");
+    EXPECT_EQ(r->message_id, "ab_c$1");
+    EXPECT_EQ(r->submit_date, "2401021530");
+    EXPECT_EQ(r->state, 2);
+    EXPECT_EQ(r->text, "a@b[c]{d}\\^~|");
+
+    tarvex_receipt c;
+    ASSERT_EQ(tarvex_parse_receipt_deliver_sm(&sm, &c), 0) << tarvex_strerror;
+    EXPECT_EQ(std::string(c.id.ptr, c.id.len), *r->id);
+    EXPECT_EQ(std::string(c.text.ptr, c.text.len), *r->text);
+    EXPECT_EQ(c.state, 2);
 }
 
 TEST(Receipt, BuildsTheCustomaryText)

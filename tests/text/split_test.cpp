@@ -58,6 +58,14 @@ TEST(Split, PartCountsAtTheLimits)
         {"UCS-2 71, 16-bit reference", repeat("Ж", 71), {{}, concat::udh16}, {132, 10}},
         {"Latin-1 140", repeat("é", 140), {latin1_coding}, {140}},
         {"Latin-1 141", repeat("é", 141), {latin1_coding}, {134, 7}},
+        // sar_* parts leave room for the UDH the SMSC adds: 6 octets for a
+        // reference up to 255, 7 for a 16-bit one.
+        {"GSM 306, sar, reference 255", repeat("a", 306), {{}, concat::sar, 0xFF}, {153, 153}},
+        {"GSM 306, sar, reference 256", repeat("a", 306), {{}, concat::sar, 0x100}, {152, 152, 2}},
+        {"UCS-2 71, sar, reference 255", repeat("Ж", 71), {{}, concat::sar, 0xFF}, {134, 8}},
+        {"UCS-2 71, sar, reference 256", repeat("Ж", 71), {{}, concat::sar, 0x100}, {132, 10}},
+        {"Latin-1 141, sar, reference 0x1234", repeat("é", 141),
+         {latin1_coding, concat::sar, 0x1234}, {133, 8}},
     };
     for (const auto &c : cases) {
         auto parts = split(c.text, c.opt);
@@ -158,6 +166,46 @@ TEST(Split, PackedPartsCarryFillBits)
     ASSERT_TRUE(one);
     ASSERT_EQ(one->size(), 1u);
     EXPECT_EQ((*one)[0].short_message.size(), 140u);
+}
+
+// Packed sar_* parts have no UDH in short_message: their septets start at
+// bit 0 there, and after one fill bit behind the 6-octet UDH the SMSC adds.
+// 151 'a', CR, CR, 20 'b': a first part of 153 septets would end in CR on
+// an octet boundary behind the SMSC's header (1 + 153 * 7 = 1072 bits) and
+// need a second CR past its 134 octets; one of 152 ends in CR on a boundary
+// in short_message (152 * 7 = 1064 bits), whose second CR would be read as
+// text. The first part is 151 septets (1057 bits, 133 octets), and the
+// message joins back as it was.
+TEST(Split, PackedSarPartsSizedAsWritten)
+{
+    split_options opt;
+    opt.carrier = concat::sar;
+    opt.packed = true;
+    opt.reference = 9;
+    std::string text = repeat("a", 151) + "\r\r" + repeat("b", 20);
+    auto parts = split(text, opt);
+    ASSERT_TRUE(parts) << parts.error().text();
+    ASSERT_EQ(parts->size(), 2u);
+    EXPECT_EQ((*parts)[0].short_message.size(), 133u);
+    EXPECT_EQ(*from_gsm7_packed((*parts)[0].short_message, 0, 151), repeat("a", 151));
+    EXPECT_EQ(*from_gsm7_packed((*parts)[1].short_message, 0, 22), "\r\r" + repeat("b", 20));
+
+    reassembler::limits l;
+    l.packed = true;
+    reassembler joiner(l);
+    std::vector<event> got;
+    for (const part &p : *parts) {
+        incoming in;
+        in.source_addr = "1";
+        in.destination_addr = "2";
+        in.short_message = p.short_message;
+        in.sar = p.sar;
+        auto ev = joiner.add(in, std::chrono::milliseconds(0));
+        ASSERT_TRUE(ev);
+        got.insert(got.end(), ev->begin(), ev->end());
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(*decode(got[0].msg.data, gsm7_coding), text);
 }
 
 TEST(Split, SarParametersAndPayload)

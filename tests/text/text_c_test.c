@@ -56,6 +56,11 @@ static void conversions(void)
     CHECK(tarvex_text_decode(0x03, out, 1, 0, text, sizeof text, &n) == 0);
     CHECK(strcmp(text, "\xC3\xA9") == 0);
     CHECK(tarvex_text_decode(0x04, out, 1, 0, text, sizeof text, &n) == TARVEX_ECHARSET);
+    CHECK(strcmp(tarvex_strerror,
+                 "tarvex_text_decode: data_coding 0x04 carries no text this library reads") == 0);
+    CHECK(tarvex_text_encode(0x04, "a", 1, 0, out, sizeof out, &n) == TARVEX_ECHARSET);
+    CHECK(strcmp(tarvex_strerror,
+                 "tarvex_text_encode: data_coding 0x04 carries no text this library writes") == 0);
 
     CHECK(tarvex_text_fits_gsm7("{x}", 3, &fits, &n) == 0);
     CHECK(fits == 1 && n == 5);

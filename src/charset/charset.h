@@ -7,8 +7,8 @@
 // conversion writes into the caller's buffer and allocates nothing; nothing
 // here has state. Input is untrusted: nothing is read past `n` octets or
 // written past `cap`.
-#ifndef TARVEX_TEXT_CHARSET_H
-#define TARVEX_TEXT_CHARSET_H
+#ifndef TARVEX_CHARSET_H
+#define TARVEX_CHARSET_H
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // that reads or writes one character, and a fast step that converts a run
 // at once where it can; the loops do the bounds, the faults and the
 // replacement, once.
-#ifndef TARVEX_TEXT_CHARSET_LOOP_H
-#define TARVEX_TEXT_CHARSET_LOOP_H
+#ifndef TARVEX_CHARSET_LOOP_H
+#define TARVEX_CHARSET_LOOP_H
 
 #include <cstddef>
 #include <cstdint>

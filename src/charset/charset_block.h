@@ -4,8 +4,8 @@
 // found (and copied) 16 octets at a time. Written with
 // the vector extension of GCC and Clang, so that it compiles to the
 // target's vector instructions, or to plain words where there are none.
-#ifndef TARVEX_TEXT_CHARSET_BLOCK_H
-#define TARVEX_TEXT_CHARSET_BLOCK_H
+#ifndef TARVEX_CHARSET_BLOCK_H
+#define TARVEX_CHARSET_BLOCK_H
 
 #include <bit>
 #include <cstddef>

@@ -15,8 +15,8 @@
 // takes what it can check whole; anything else (a longer character, a fault,
 // the end of the room) is left at a character boundary for the caller's
 // character-at-a-time step, which decides it as before.
-#ifndef TARVEX_TEXT_CHARSET_UTF16_BLOCK_H
-#define TARVEX_TEXT_CHARSET_UTF16_BLOCK_H
+#ifndef TARVEX_CHARSET_UTF16_BLOCK_H
+#define TARVEX_CHARSET_UTF16_BLOCK_H
 
 #include <bit>
 #include <cstddef>

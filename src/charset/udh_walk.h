@@ -2,8 +2,8 @@
 // information elements of IEI, length and data. Part of the charset leaf:
 // no allocation, no dependency, for the text helpers' parse_udh and for the
 // codec's dumps alike.
-#ifndef TARVEX_TEXT_UDH_WALK_H
-#define TARVEX_TEXT_UDH_WALK_H
+#ifndef TARVEX_CHARSET_UDH_WALK_H
+#define TARVEX_CHARSET_UDH_WALK_H
 
 #include <cstddef>
 #include <cstdint>

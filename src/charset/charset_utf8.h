@@ -1,7 +1,7 @@
 // UTF-8 steps shared by the conversions of the charset module: one
 // character read with full validation, one written.
-#ifndef TARVEX_TEXT_CHARSET_UTF8_H
-#define TARVEX_TEXT_CHARSET_UTF8_H
+#ifndef TARVEX_CHARSET_UTF8_H
+#define TARVEX_CHARSET_UTF8_H
 
 #include <cstddef>
 #include <cstdint>
