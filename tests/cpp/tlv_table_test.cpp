@@ -143,5 +143,40 @@ TEST(TlvTable, EachIntegerParameterTravelsAtItsSize)
     }
 }
 
+// The typed constants (tlv::sar_msg_ref_num ...) carry a value of the
+// standard's size: a value that needs every octet of it is added, encoded
+// at that size and read back whole from the view.
+template <class U> void expect_whole_value(tarvex::tlv::int_param<U> p)
+{
+    SCOPED_TRACE(std::string(p.name));
+    const Row *row = nullptr;
+    for (const Row &r : standard)
+        if (r.tag == p.tag)
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->kind, I);
+    std::uint32_t value = row->size == 1 ? 0xA1 : row->size == 2 ? 0xA1A2 : 0xA1A2A3A4;
+    tarvex::record<submit_sm_t> sm;
+    ASSERT_TRUE(sm.add_tlv(p, static_cast<U>(value)));
+    std::vector<std::uint8_t> wire;
+    ASSERT_TRUE(tarvex::encode(sm, wire));
+    Bytes tail = {static_cast<std::uint8_t>(p.tag >> 8), static_cast<std::uint8_t>(p.tag), 0x00,
+                  static_cast<std::uint8_t>(row->size)};
+    for (std::uint16_t i = 0; i < row->size; ++i)
+        tail.push_back(static_cast<std::uint8_t>(0xA1 + i));
+    ASSERT_GE(wire.size(), tail.size());
+    EXPECT_EQ(hex(std::span(wire).last(tail.size())), hex(tail));
+    auto v = tarvex::decode_as<tarvex::submit_sm_view>(wire);
+    ASSERT_TRUE(v) << v.error().text();
+    EXPECT_EQ(tarvex::find_tlv(*v, p), std::optional<U>(static_cast<U>(value)));
+    EXPECT_EQ(static_cast<std::uint32_t>(*tarvex::find_tlv(*v, p)), value);
+}
+
+TEST(TlvTable, TypedIntegerParametersKeepTheirWholeValue)
+{
+#define TVX_TLV_INT(tag, name, size) expect_whole_value(tarvex::tlv::name);
+#include "def_frame/tlv_tags.def"
+}
+
 } // namespace
 } // namespace cpptest

@@ -6,6 +6,9 @@
 // pass reports the right error all the same.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <cstdio>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,6 +58,32 @@ private:
     void *base_;
 };
 
+// The case being decoded, named by the fault handler before the process
+// stops: an over-read ends the test there, without gtest's trace.
+char current_case[128];
+
+void name_the_case(int sig)
+{
+    static const char head[] = "read past the input while decoding ";
+    (void)!write(2, head, sizeof head - 1);
+    (void)!write(2, current_case, strnlen(current_case, sizeof current_case));
+    (void)!write(2, "\n", 1);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Installs the handler for the life of one test.
+class NamedFault {
+public:
+    NamedFault() { old_ = signal(SIGSEGV, name_the_case); }
+    ~NamedFault() { signal(SIGSEGV, old_); }
+    NamedFault(const NamedFault &) = delete;
+    NamedFault &operator=(const NamedFault &) = delete;
+
+private:
+    void (*old_)(int);
+};
+
 std::vector<std::pair<std::string, Bytes>> all_vectors()
 {
     auto v = testutil::read_vectors(TARVEX_VECTORS_DIR "/rt_pdus.txt");
@@ -84,18 +113,23 @@ TEST(GuardPage, VectorsCutAtEveryLengthAreReadWithinTheirOctets)
 {
     GuardPage g;
     ASSERT_TRUE(g.ready()) << "mmap or mprotect failed";
+    NamedFault named;
     auto vectors = all_vectors();
     ASSERT_FALSE(vectors.empty());
     for (const auto &[name, whole] : vectors) {
         ASSERT_LE(whole.size(), g.room()) << name;
         for (size_t n = 0; n <= whole.size(); ++n) {
-            SCOPED_TRACE(name + " cut to " + std::to_string(n) + " octets");
+            std::string what = name + " cut to " + std::to_string(n) + " octets";
+            SCOPED_TRACE(what);
+            std::snprintf(current_case, sizeof current_case, "%s", what.c_str());
             Bytes b(whole.begin(), whole.begin() + static_cast<long>(n));
             // command_length as it was (a framing error) and saying the cut
             // (the body decoder meets the end in every field).
             decode_both(g.place(b.data(), b.size()));
             if (n >= 4) {
                 fix_length(b);
+                std::snprintf(current_case, sizeof current_case, "%s, command_length %zu",
+                              what.c_str(), n);
                 decode_both(g.place(b.data(), b.size()));
             }
         }
