@@ -122,11 +122,16 @@ TEST(PduviewStream, EachPduShownWhateverTheOthersDo)
     const Case cases[] = {
         {"nothing after", {}, ""},
         {"length 8", with_length(pdu(UNBIND, {}), 8),
-         "=== PDU 4 at octet 64: command_length 8 is outside 16 to 2048 octets: the 16 octets "
-         "from here are not shown\n"},
+         "=== PDU 4 at octet 64: command_length 8 cannot be: command_length is below the 16-octet "
+         "header; the 16 octets from here are not shown\n"},
         {"length 2049", with_length(pdu(UNBIND, {}), 2049),
-         "=== PDU 4 at octet 64: command_length 2049 is outside 16 to 2048 octets: the 16 "
-         "octets from here are not shown\n"},
+         "=== PDU 4 at octet 64: 16 of 2049 octets, 2033 missing: the PDU is cut off\n"},
+        {"length 65537", with_length(pdu(UNBIND, {}), 65537),
+         "=== PDU 4 at octet 64: command_length 65537 cannot be: command_length is above the "
+         "maximum PDU size; the 16 octets from here are not shown\n"},
+        {"HTTP", octets("HTTP/1.1 400 Bad Request\r\n"),
+         "=== PDU 4 at octet 64: command_length 1213486160 cannot be: command_length 0x48545450 "
+         "is \"HTTP\": the peer sends an HTTP response; the 26 octets from here are not shown\n"},
         {"two octets", {0x00, 0x00},
          "=== PDU 4 at octet 64: only 2 octets, too few for a command_length: the PDU is cut "
          "off\n"},
