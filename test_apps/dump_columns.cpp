@@ -72,8 +72,8 @@ bool in_order(const std::vector<std::string_view> &groups, size_t k, std::vector
 
 // Whether `chars` (what follows the groups, up to the line's end) is the
 // character column of `octets`: one character each, "." for those not
-// printable, maybe split after eight by a space; between "|" or ">" and "<",
-// or with its trailing blanks cut.
+// printable, maybe split after eight by a space; between "|" or ">" and "<"
+// (and then maybe a note after it), or with its trailing blanks cut.
 bool agrees(std::string_view chars, const std::vector<uint8_t> &octets)
 {
     while (!chars.empty() && blank(chars.back()))
@@ -87,9 +87,12 @@ bool agrees(std::string_view chars, const std::vector<uint8_t> &octets)
         if (i == 7 && octets.size() > 8)
             split += ' ';
     }
-    if (chars.size() >= 2 && ((chars.front() == '|' && chars.back() == '|') ||
-                              (chars.front() == '>' && chars.back() == '<')))
-        return chars.substr(1, chars.size() - 2) == want;
+    // Between delimiters the column is whole; a note may follow it.
+    if (chars.front() == '|' || chars.front() == '>') {
+        std::string whole = chars.front() + want + (chars.front() == '|' ? '|' : '<');
+        return chars.substr(0, whole.size()) == whole &&
+               (chars.size() == whole.size() || blank(chars[whole.size()]));
+    }
     for (const std::string &w : {want, split})
         if (chars.size() <= w.size() && w.compare(0, chars.size(), chars) == 0 &&
             w.find_first_not_of(' ', chars.size()) == std::string::npos)
@@ -388,7 +391,12 @@ read_result read_offset_dump(const std::vector<std::string_view> &lines, std::ve
     // The offsets' base is the one in which they grow by the octets shown.
     std::string first_why;
     size_t furthest = 0;
+    // Only od writes octal or decimal offsets, always of 7 digits; those of
+    // xxd and tcpdump (with ":") and of every other tool are hex.
+    bool od_offsets = !first->colon && first->offset.size() == 7;
     for (unsigned base : {16u, 8u, 10u}) {
+        if (base != 16 && !od_offsets)
+            break;
         std::string base_why;
         size_t failed = 0;
         if (assemble(rows, l, base, out, base_why, failed))

@@ -54,12 +54,6 @@ std::string sample_path(const std::string &name)
     return std::string(SAMPLES_DIR) + "/" + name + ".bin";
 }
 
-Bytes read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void write_file(const std::string &path, const Bytes &b)
 {
     std::ofstream f(path, std::ios::binary);
@@ -570,6 +564,24 @@ std::vector<Case> cases()
                  R"("system_id":"TelcoSMSC","tlv":[]})" "\n"
                  R"({"number":3,"offset":42,"error":"5 of 16 octets, 11 missing: the PDU is )"
                  R"(cut off"})" "\n"},
+        // Every error is one object; a PDU's carries its number and offset.
+        {.name = "json_missing_file",
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"error":"Can't open file {path}: No such file or directory"})" "\n",
+         .write = false},
+        {.name = "json_bad_hex",
+         .capture = text("00 00 00 1g 00 00 00 15"),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"error":"Error in hex text of {path}: line 1, column 11: 'g' is not a hex )"
+                 R"(digit"})" "\n"},
+        {.name = "json_stream_unknown_command_id",
+         .capture = enquire_link + pdu(0x00000112, {}, 0, 2),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"pdu":"enquire_link","command_length":16,"command_id":21,)"
+                 R"("command_status":0,"sequence_number":1,"tlv":[]})" "\n"
+                 R"({"number":2,"offset":16,"error":"tarvex::decode: command_id 0x00000112 at )"
+                 R"(octet 4 is not an SMPP v3.4 PDU","code":3,)"
+                 R"("hex":"00000010000001120000000000000002"})" "\n"},
         {.name = "json_over_65536_octets",
          .capture = data_sm_of(65537),
          .args = {"--json", "-f", "{path}"},
