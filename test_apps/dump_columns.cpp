@@ -4,6 +4,7 @@
 
 #include "capture_input.h"
 #include "hex_digit.h"
+#include "packet_headers.h"
 
 namespace {
 
@@ -260,10 +261,17 @@ bool row_octets(const row &r, const layout &l, std::vector<uint8_t> &out, std::s
 
 // The octets of all rows with their offsets in `base`; false with `why`
 // and the line where it failed.
+struct block {
+    size_t start; // in the octets
+    size_t line;  // of its first row
+};
+
 bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
-              std::vector<uint8_t> &out, std::string &why, size_t &failed_line)
+              std::vector<uint8_t> &out, std::vector<block> &blocks, std::string &why,
+              size_t &failed_line)
 {
     out.clear();
+    blocks.clear();
     uint64_t count = 0;    // octets of the current dump
     std::vector<uint8_t> last;
     bool star = false, ended = false, any = false;
@@ -315,6 +323,8 @@ bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
             return fail(r, r.column,
                         "offset " + std::string(r.offset) + ", but the lines before it end at " +
                             in_base(count, base) + ": a line is missing or cut");
+        if (*off == 0)
+            blocks.push_back({out.size(), r.line});
         any = true;
         if (r.offset_only) {
             ended = true;
@@ -337,10 +347,34 @@ bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
     return true;
 }
 
+// Each dump that is a whole packet gives its TCP payload alone.
+void payloads_only(std::vector<uint8_t> &out, const std::vector<block> &blocks,
+                   std::vector<std::string> *notes)
+{
+    std::vector<uint8_t> kept;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        size_t end = b + 1 < blocks.size() ? blocks[b + 1].start : out.size();
+        std::span<const uint8_t> octets(out.data() + blocks[b].start, end - blocks[b].start);
+        packet_payload p = find_tcp_payload(octets);
+        if (!p.found) {
+            kept.insert(kept.end(), octets.begin(), octets.end());
+            continue;
+        }
+        if (notes)
+            notes->push_back("Packet at line " + std::to_string(blocks[b].line + 1) + ": " +
+                             p.layers + " headers of " + std::to_string(p.offset) +
+                             " octets passed over, " + std::to_string(p.length) +
+                             " octets of TCP payload.");
+        kept.insert(kept.end(), octets.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                    octets.begin() + static_cast<std::ptrdiff_t>(p.offset + p.length));
+    }
+    out.swap(kept);
+}
+
 } // namespace
 
 read_result read_offset_dump(const std::vector<std::string_view> &lines, std::vector<uint8_t> &out,
-                             std::string &why)
+                             std::string &why, std::vector<std::string> *notes)
 {
     std::vector<row> rows;
     bool data = false;
@@ -399,8 +433,11 @@ read_result read_offset_dump(const std::vector<std::string_view> &lines, std::ve
             break;
         std::string base_why;
         size_t failed = 0;
-        if (assemble(rows, l, base, out, base_why, failed))
+        std::vector<block> blocks;
+        if (assemble(rows, l, base, out, blocks, base_why, failed)) {
+            payloads_only(out, blocks, notes);
             return read_result::read;
+        }
         if (first_why.empty() || failed > furthest) {
             first_why = base_why;
             furthest = failed;

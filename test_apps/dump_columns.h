@@ -23,9 +23,11 @@
 // without either (hexdump, od) groups of 4 or 8 hex digits, or 6 octal
 // ones, are words in the little-endian order of the machines that print
 // them. Other lines (headings, packet summaries) are passed over.
+// A dump that is a whole packet of IP and TCP (find_tcp_payload) gives its
+// TCP payload alone, and a line for `notes` (when given) that says so.
 // not_this when no line is a dump line whose offset column is told apart
 // from plain hex by a ":", or by a width other than that of its groups.
 read_result read_offset_dump(const std::vector<std::string_view> &lines, std::vector<uint8_t> &out,
-                             std::string &why);
+                             std::string &why, std::vector<std::string> *notes = nullptr);
 
 #endif

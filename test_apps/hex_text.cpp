@@ -1,5 +1,7 @@
 #include "hex_text.h"
 
+#include <functional>
+
 #include "dump_columns.h"
 #include "hex_literals.h"
 #include "text_lines.h"
@@ -128,12 +130,16 @@ read_result own_dump(const std::vector<std::string_view> &lines, std::vector<uin
 
 } // namespace
 
-bool decode_hex_text(std::string_view text, std::vector<uint8_t> &out, std::string &why)
+bool decode_hex_text(std::string_view text, std::vector<uint8_t> &out, std::string &why,
+                     std::vector<std::string> *notes)
 {
     std::vector<std::string_view> lines = lines_of(text);
-    using reader = read_result (*)(const std::vector<std::string_view> &, std::vector<uint8_t> &,
-                                   std::string &);
-    for (reader r : {own_dump, read_offset_dump, read_c_array, read_escapes, plain_hex}) {
+    auto offset_dump = [notes](const std::vector<std::string_view> &l, std::vector<uint8_t> &o,
+                               std::string &w) { return read_offset_dump(l, o, w, notes); };
+    using reader = std::function<read_result(const std::vector<std::string_view> &,
+                                             std::vector<uint8_t> &, std::string &)>;
+    for (const reader &r : {reader(own_dump), reader(offset_dump), reader(read_c_array),
+                            reader(read_escapes), reader(plain_hex)}) {
         out.clear();
         read_result got = r(lines, out, why);
         if (got == read_result::read)

@@ -25,7 +25,9 @@
 // 5. plain hex: pairs of digits, each group of them optionally after
 //    "0x", with white space, ':', ',' or '-' between groups.
 // Returns true, or false with `why` naming what is wrong and where ("line
-// 2, column 7: 'g' is not a hex digit").
-bool decode_hex_text(std::string_view text, std::vector<uint8_t> &out, std::string &why);
+// 2, column 7: 'g' is not a hex digit"). `notes`, when given, gets a line
+// for each packet whose headers were passed over.
+bool decode_hex_text(std::string_view text, std::vector<uint8_t> &out, std::string &why,
+                     std::vector<std::string> *notes = nullptr);
 
 #endif

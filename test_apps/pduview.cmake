@@ -7,6 +7,7 @@ add_library(tarvex_hex_input STATIC
   ${CMAKE_CURRENT_LIST_DIR}/input_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dump_columns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/packet_headers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hex_literals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hex_text.cpp)
 target_include_directories(tarvex_hex_input PUBLIC ${CMAKE_CURRENT_LIST_DIR})

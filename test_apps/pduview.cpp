@@ -219,8 +219,13 @@ int main(int argc, char **argv)
         return refuse(std::string("Error in hex text of ") + name + ": " + error);
     case input_form::text: {
         std::vector<uint8_t> octets;
-        if (!decode_hex_text(text, octets, error))
+        std::vector<std::string> notes;
+        if (!decode_hex_text(text, octets, error, &notes))
             return refuse(std::string("Error in hex text of ") + name + ": " + error);
+        // What was passed over is said, in the text; JSON holds PDUs only.
+        for (const std::string &note : notes)
+            if (!json)
+                printf("%s\n", note.c_str());
         if (octets.empty())
             return refuse(std::string("Hex text ") + name + " holds no octets.");
         input.swap(octets);

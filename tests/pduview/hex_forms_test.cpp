@@ -123,6 +123,7 @@ struct Case {
     Bytes shows{};       // when read: the capture it shows, exactly as alone
     std::string text{};  // else: the whole output
     int status = 255;
+    std::string notes{}; // when read: the lines before what the capture shows
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -172,6 +173,42 @@ std::vector<Case> cases()
          "\t0x0010:  3566 3361 3963 3031 6537 6232 3464 3665  5f3a9c01e7b24d6e\n"
          "\t0x0020:  00                                       .\n",
          submit_sm_resp, "", 0},
+        // Whole packets, as a capture of the SMPP port shows them: their
+        // headers passed over (the IPv4 checksum 0x2067 worked out by hand).
+        {"tcpdump_X_of_a_packet",
+         "12:00:00.000000 IP 127.0.0.1.2775 > 127.0.0.1.40000: Flags [P.], seq 1:34, ack 1, "
+         "win 512, length 33\n"
+         "\t0x0000:  4500 0049 1c46 4000 4006 2067 7f00 0001  E..I.F@.@. g....\n"
+         "\t0x0010:  7f00 0001 0ad7 9c40 0000 0001 0000 0001  .......@........\n"
+         "\t0x0020:  5018 0200 0000 0000 0000 0021 8000 0004  P..........!....\n"
+         "\t0x0030:  0000 0000 0000 0002 3566 3361 3963 3031  ........5f3a9c01\n"
+         "\t0x0040:  6537 6232 3464 3665 00                   e7b24d6e.\n",
+         submit_sm_resp, "", 0,
+         "Packet at line 2: IPv4, TCP headers of 40 octets passed over, 33 octets of TCP "
+         "payload.\n"},
+        {"tshark_x_of_an_ethernet_frame",
+         "0000  00 00 00 00 00 00 00 00 00 00 00 00 08 00 45 00   ..............E.\n"
+         "0010  00 49 1c 46 40 00 40 06 20 67 7f 00 00 01 7f 00   .I.F@.@. g......\n"
+         "0020  00 01 0a d7 9c 40 00 00 00 01 00 00 00 01 50 18   .....@........P.\n"
+         "0030  02 00 00 00 00 00 00 00 00 21 80 00 00 04 00 00   .........!......\n"
+         "0040  00 00 00 00 00 02 35 66 33 61 39 63 30 31 65 37   ......5f3a9c01e7\n"
+         "0050  62 32 34 64 36 65 00                              b24d6e.\n",
+         submit_sm_resp, "", 0,
+         "Packet at line 1: Ethernet, IPv4, TCP headers of 54 octets passed over, 33 octets of "
+         "TCP payload.\n"},
+        // The same packet with a wrong IPv4 checksum is not told from other
+        // octets: they show as they are.
+        {"tcpdump_X_checksum_wrong",
+         "\t0x0000:  4500 0049 1c46 4000 4006 2068 7f00 0001  E..I.F@.@. h....\n"
+         "\t0x0010:  7f00 0001 0ad7 9c40 0000 0001 0000 0001  .......@........\n"
+         "\t0x0020:  5018 0200 0000 0000 0000 0021 8000 0004  P..........!....\n"
+         "\t0x0030:  0000 0000 0000 0002 3566 3361 3963 3031  ........5f3a9c01\n"
+         "\t0x0040:  6537 6232 3464 3665 00                   e7b24d6e.\n",
+         Bytes{0x45, 0x00, 0x00, 0x49, 0x1c, 0x46, 0x40, 0x00, 0x40, 0x06, 0x20, 0x68, 0x7f, 0x00,
+               0x00, 0x01, 0x7f, 0x00, 0x00, 0x01, 0x0a, 0xd7, 0x9c, 0x40, 0x00, 0x00, 0x00, 0x01,
+               0x00, 0x00, 0x00, 0x01, 0x50, 0x18, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00} +
+             submit_sm_resp,
+         "", 255},
         // text2pcap's input: hex offsets, octets; offset 0 begins the next
         // packet.
         {"text2pcap",
@@ -284,7 +321,7 @@ TEST_P(PduviewHexForm, Reads)
         return;
     }
     testutil::Run want = alone(c.shows);
-    EXPECT_EQ(r.out, want.out);
+    EXPECT_EQ(r.out, c.notes + want.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PduviewHexForm, testing::ValuesIn(cases()),
