@@ -26,7 +26,8 @@ int read_input(const char *path, const char *name, std::vector<uint8_t> &out, st
     if (path)
         fclose(f);
     if (too_large) {
-        error = std::string("Input ") + name + " is larger than " + std::to_string(max_input_octets) + " bytes.";
+        error = std::string("Input ") + name + " is larger than " +
+                std::to_string(max_input_octets) + " bytes.";
         return -1;
     }
     if (read_error) {

@@ -20,10 +20,10 @@ struct row {
     bool colon = false;      // "00000000:" of xxd and tcpdump
     std::vector<std::string_view> groups;
     std::vector<size_t> group_columns;
-    bool text = false;       // a character column agreed with the groups
-    bool star = false;       // "*": the line before, repeated
+    bool text = false; // a character column agreed with the groups
+    bool star = false; // "*": the line before, repeated
     bool offset_only = false;
-    bool disagrees = false;  // a character column that the groups do not give
+    bool disagrees = false; // a character column that the groups do not give
     size_t chars_column = 0;
 };
 
@@ -272,7 +272,7 @@ bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
 {
     out.clear();
     blocks.clear();
-    uint64_t count = 0;    // octets of the current dump
+    uint64_t count = 0; // octets of the current dump
     std::vector<uint8_t> last;
     bool star = false, ended = false, any = false;
     size_t star_line = 0;
@@ -291,8 +291,9 @@ bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
         }
         std::optional<uint64_t> off = value_of(r.offset, base);
         if (!off)
-            return fail(r, r.column, "offset " + std::string(r.offset) + " is not of base " +
-                                         std::to_string(base));
+            return fail(r, r.column,
+                        "offset " + std::string(r.offset) + " is not of base " +
+                            std::to_string(base));
         if (*off == 0 && any) {
             // The next dump begins.
             if (star)
@@ -305,10 +306,14 @@ bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
         } else if (star) {
             uint64_t gap = *off >= count ? *off - count : 0;
             if (gap == 0 || gap % last.size() != 0)
-                return fail(r, r.column, "offset " + std::string(r.offset) + " is not a whole number of the lines that \"*\" repeats");
+                return fail(r, r.column,
+                            "offset " + std::string(r.offset) +
+                                " is not a whole number of the lines that \"*\" repeats");
             for (uint64_t n = gap / last.size(); n > 0; --n) {
                 if (out.size() + last.size() > max_input_octets)
-                    return fail(r, r.column, "\"*\" stands for more than " + std::to_string(max_input_octets) + " octets");
+                    return fail(r, r.column,
+                                "\"*\" stands for more than " + std::to_string(max_input_octets) +
+                                    " octets");
                 out.insert(out.end(), last.begin(), last.end());
             }
             count += gap;
@@ -341,7 +346,8 @@ bool assemble(const std::vector<row> &rows, const layout &l, unsigned base,
     }
     if (star) {
         failed_line = star_line;
-        refuse_at(why, star_line, 0, "\"*\" with no offset after it: the lines it stands for cannot be counted");
+        refuse_at(why, star_line, 0,
+                  "\"*\" with no offset after it: the lines it stands for cannot be counted");
         return false;
     }
     return true;

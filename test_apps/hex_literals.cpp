@@ -13,13 +13,18 @@ bool has(const std::vector<std::string_view> &lines, std::string_view what)
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool word_char(char c) { return unhex(c) >= 0 || c == 'x' || c == 'X' || c == 'u' || c == 'U' || c == 'l' || c == 'L' || digit(c); }
+bool word_char(char c)
+{
+    return unhex(c) >= 0 || c == 'x' || c == 'X' || c == 'u' || c == 'U' || c == 'l' || c == 'L' ||
+           digit(c);
+}
 
 // The C integer literal `t`, at most 255, or -1 with `what` set.
 int c_literal(std::string_view t, std::string &what)
 {
     size_t end = t.size();
-    while (end > 0 && (t[end - 1] == 'u' || t[end - 1] == 'U' || t[end - 1] == 'l' || t[end - 1] == 'L'))
+    while (end > 0 &&
+           (t[end - 1] == 'u' || t[end - 1] == 'U' || t[end - 1] == 'l' || t[end - 1] == 'L'))
         --end;
     std::string_view d = t.substr(0, end);
     unsigned base = 10;
@@ -185,7 +190,8 @@ read_result read_escapes(const std::vector<std::string_view> &lines, std::vector
                 at = d;
                 continue;
             }
-            return refuse_at(why, l, at, std::string("\"\\") + e + "\" is not an escape of a string");
+            return refuse_at(why, l, at,
+                             std::string("\"\\") + e + "\" is not an escape of a string");
         }
         if (quote != 0 && !continued)
             return refuse_at(why, l, line.size(), "the string is not closed on its line");

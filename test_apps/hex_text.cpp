@@ -62,7 +62,8 @@ bool dump_line(std::string_view line, std::vector<uint8_t> &out)
 // that it does not show cannot be read back.
 bool shortened_notice(std::string_view line)
 {
-    return line.substr(0, 7) == "   ... " && line.find(" bytes not shown") != std::string_view::npos;
+    return line.substr(0, 7) == "   ... " &&
+           line.find(" bytes not shown") != std::string_view::npos;
 }
 
 // Plain hex: a line that is "*" alone stands for lines that od or hexdump

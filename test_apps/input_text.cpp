@@ -2,7 +2,10 @@
 
 namespace {
 
-bool blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool blank(uint8_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Unicode's spaces that a copy from a web page or a word processor puts
 // where the dump had plain ones.

@@ -2,7 +2,10 @@
 
 namespace {
 
-uint16_t be16(std::span<const uint8_t> p, size_t at) { return static_cast<uint16_t>(p[at] << 8 | p[at + 1]); }
+uint16_t be16(std::span<const uint8_t> p, size_t at)
+{
+    return static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
+}
 
 constexpr uint16_t ipv4_type = 0x0800, ipv6_type = 0x86DD, vlan_type = 0x8100;
 constexpr size_t ethernet_minimum = 60; // a frame without its FCS
@@ -42,7 +45,8 @@ packet_payload ip_and_tcp(std::span<const uint8_t> p, size_t at, const std::stri
     }
     // Only an Ethernet frame padded to its minimum may hold octets after the
     // IP packet.
-    if (ip_total != left && !(padded && at + ip_total < ethernet_minimum && p.size() == ethernet_minimum))
+    if (ip_total != left &&
+        !(padded && at + ip_total < ethernet_minimum && p.size() == ethernet_minimum))
         return none;
     if (ip_total - ip_header < 20)
         return none;

@@ -9,10 +9,10 @@
 #include <string>
 
 struct packet_payload {
-    bool found = false;  // the octets are such a packet
-    size_t offset = 0;   // where its TCP payload begins
-    size_t length = 0;   // its octets
-    std::string layers;  // "Ethernet, IPv4, TCP"
+    bool found = false; // the octets are such a packet
+    size_t offset = 0;  // where its TCP payload begins
+    size_t length = 0;  // its octets
+    std::string layers; // "Ethernet, IPv4, TCP"
 };
 
 // Whether `octets` are one packet: an IPv4 header (its checksum right) or an

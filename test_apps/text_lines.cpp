@@ -18,6 +18,7 @@ std::vector<std::string_view> lines_of(std::string_view all)
 
 read_result refuse_at(std::string &why, size_t line, size_t column, const std::string &what)
 {
-    why = "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ": " + what;
+    why =
+        "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ": " + what;
     return read_result::refused;
 }

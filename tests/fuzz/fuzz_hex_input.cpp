@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<std::uint8_t> in(data, data + size);
     std::string text, why;
     std::vector<std::uint8_t> octets;
-    if (tell_input(in, text, why) == input_form::text &&
-        decode_hex_text(text, octets, why) && octets.size() > max_input_octets)
+    if (tell_input(in, text, why) == input_form::text && decode_hex_text(text, octets, why) &&
+        octets.size() > max_input_octets)
         die("a text stood for more octets than an input may hold");
 
     if (size == 0 || size > 4096)
