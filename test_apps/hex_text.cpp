@@ -126,7 +126,17 @@ read_result own_dump(const std::vector<std::string_view> &lines, std::vector<uin
                                  "), its octets cannot be read back");
         }
     }
-    return dump ? read_result::read : read_result::not_this;
+    if (!dump)
+        return read_result::not_this;
+    // Another tool's dump beside the programs' lines would be passed over.
+    std::vector<uint8_t> other;
+    std::string ignored;
+    if (read_offset_dump(lines, other, ignored) != read_result::not_this) {
+        why = "the text holds the hex dump lines of the programs and a dump with an offset "
+              "column: give one at a time";
+        return read_result::refused;
+    }
+    return read_result::read;
 }
 
 } // namespace
@@ -143,12 +153,13 @@ bool decode_hex_text(std::string_view text, std::vector<uint8_t> &out, std::stri
                             reader(read_escapes), reader(plain_hex)}) {
         out.clear();
         read_result got = r(lines, out, why);
-        if (got == read_result::read)
-            return true;
+        if (got == read_result::not_this)
+            continue;
         if (got == read_result::refused) {
             out.clear();
             return false;
         }
+        return true;
     }
     return false; // plain_hex reads or refuses
 }

@@ -17,7 +17,8 @@
 //    octets a line in two groups of eight, then the character column,
 //    which must agree with the octets), the octets of every such line in
 //    order; all other lines (headings, separators, record texts of a
-//    trace) are passed over;
+//    trace) are passed over, but not a dump with an offset column beside
+//    them, which is refused;
 // 2. a dump with an offset column (read_offset_dump), whose character
 //    column may hold anything;
 // 3. a C array in braces (read_c_array);

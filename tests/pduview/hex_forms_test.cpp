@@ -272,6 +272,11 @@ std::vector<Case> cases()
          enquire_link, "", 0},
 
         // What cannot be read, said in one line.
+        {"own_dump_beside_an_xxd_dump",
+         "   00 00 00 10 00 00 00 15   00 00 00 00 00 00 00 01   ........ ........\n"
+         "00000000: 0000 0010 0000 0015 0000 0000 0000 0001  ................\n",
+         {}, bad + "the text holds the hex dump lines of the programs and a dump with an offset "
+                   "column: give one at a time\n"},
         {"xxd_line_missing",
          "00000000: 0000 0021 8000 0004 0000 0000 0000 0002  ...!............\n"
          "00000020: 00                                       .\n",
