@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need, where it is missing:
 # Debian packages (compilers, CMake, GoogleTest, Google Benchmark, libxml2,
-# OpenSSL, CLI11, toml++, cpp-httplib, clang's fuzzer runtime, Node.js) and
-# the npm packages of the test SMSC.
+# OpenSSL, CLI11, toml++, cpp-httplib, clang's fuzzer runtime, Node.js, and
+# xxd and hexdump, whose dumps pduview's tests read) and the npm packages of
+# the test SMSC.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libxml2-dev clang libclang-rt-14-dev libssl-dev openssl libcli11-dev
-          libtomlplusplus-dev libcpp-httplib-dev)
+          libtomlplusplus-dev libcpp-httplib-dev xxd bsdextrautils)
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-int read_input(const char *path, const char *name, std::vector<uint8_t> &out)
+int read_input(const char *path, const char *name, std::vector<uint8_t> &out, std::string &error)
 {
     FILE *f = path ? fopen(path, "rb") : stdin;
     if (f == nullptr) {
-        printf("Can't open file %s: %s\n", name, strerror(errno));
+        error = std::string("Can't open file ") + name + ": " + strerror(errno);
         return -1;
     }
     out.clear();
@@ -26,11 +26,12 @@ int read_input(const char *path, const char *name, std::vector<uint8_t> &out)
     if (path)
         fclose(f);
     if (too_large) {
-        printf("Input %s is larger than %zu bytes.\n", name, max_input_octets);
+        error = std::string("Input ") + name + " is larger than " +
+                std::to_string(max_input_octets) + " bytes.";
         return -1;
     }
     if (read_error) {
-        printf("Can't read file %s: %s\n", name, strerror(read_error));
+        error = std::string("Can't read file ") + name + ": " + strerror(read_error);
         return -1;
     }
     return 0;

@@ -4,15 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// The most octets read from one file or stream: a stream of 500 PDUs of
-// the largest size, or their hex dumps, with room to spare.
-constexpr size_t max_input_octets = 1 << 20;
+// The most octets read from one file or stream, and the most that a hex
+// text may stand for: a stream of over a hundred PDUs of the largest size
+// (64 KiB), or the hex dumps and record texts of a dozen.
+constexpr size_t max_input_octets = 8 << 20;
 
 // Reads all of the file `path`, or of standard input when `path` is null,
-// into `out`; `name` names it in messages. Returns 0, or -1 after printing
-// why (with the system's reason and the whole path).
-int read_input(const char *path, const char *name, std::vector<uint8_t> &out);
+// into `out`; `name` names it in messages. Returns 0, or -1 with `error`
+// saying why (with the system's reason and the whole path).
+int read_input(const char *path, const char *name, std::vector<uint8_t> &out, std::string &error);
 
 #endif

@@ -22,14 +22,6 @@ using namespace pdubytes;
 
 const std::string prog = PDUVIEW_PATH;
 
-Bytes read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string as_string(const Bytes &b) { return std::string(b.begin(), b.end()); }
-
 // The committed samples in the order of the library's PDU list.
 std::vector<std::string> sample_paths()
 {
@@ -122,11 +114,19 @@ TEST(PduviewStream, EachPduShownWhateverTheOthersDo)
     const Case cases[] = {
         {"nothing after", {}, ""},
         {"length 8", with_length(pdu(UNBIND, {}), 8),
-         "=== PDU 4 at octet 64: command_length 8 is outside 16 to 2048 octets: the 16 octets "
-         "from here are not shown\n"},
+         "=== PDU 4 at octet 64: command_length 8 cannot be: command_length is below the 16-octet "
+         "header; the 16 octets from here are not shown\n"},
         {"length 2049", with_length(pdu(UNBIND, {}), 2049),
-         "=== PDU 4 at octet 64: command_length 2049 is outside 16 to 2048 octets: the 16 "
-         "octets from here are not shown\n"},
+         "=== PDU 4 at octet 64: 16 of 2049 octets, 2033 missing: the PDU is cut off\n"},
+        {"length 65537", with_length(pdu(UNBIND, {}), 65537),
+         "=== PDU 4 at octet 64: command_length 65537 cannot be: command_length is above the "
+         "maximum PDU size; the 16 octets from here are not shown\n"},
+        {"HTTP", octets("HTTP/1.1 400 Bad Request\r\n"),
+         "=== PDU 4 at octet 64: command_length 1213486160 cannot be: command_length 0x48545450 "
+         "is \"HTTP\": the peer sends an HTTP response; the 26 octets from here are not shown\n"},
+        // An unknown command_id is framed, and shows its octets.
+        {"unknown command_id", pdu(0x00000112, {}),
+         header(4, 64, 16) + alone(pdu(0x00000112, {}))},
         {"two octets", {0x00, 0x00},
          "=== PDU 4 at octet 64: only 2 octets, too few for a command_length: the PDU is cut "
          "off\n"},

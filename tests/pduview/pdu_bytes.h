@@ -5,7 +5,9 @@
 #define PDUVIEW_TEST_PDU_BYTES_H
 
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "vectors.h"
@@ -52,6 +54,15 @@ inline Bytes with_length(Bytes b, uint32_t length)
         b[i] = l[i];
     return b;
 }
+
+// The octets of a file, empty when it cannot be read.
+inline Bytes read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string as_string(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 } // namespace pdubytes
 

@@ -33,15 +33,17 @@ const std::string prog = PDUVIEW_PATH;
 const std::string sep = std::string(59, '-') + "\n";
 const std::string usage = "usage: " + prog +
                           "  -f file [-h]\n"
-                          "    -f /path/to/file: binary file path.\n"
+                          "    -f /path/to/file: the capture, binary or hex text; \"-\": standard input.\n"
                           "    -h : Help, show this message.\n"
                           "\n";
 const std::string long_usage =
     "usage: " + prog +
     "  [-f file|-] [--json] [-h|--help]\n"
     "    -f /path/to/file: the capture: one or more PDUs, binary, or as hex text\n"
-    "       (plain hex, or the hex dump that the programs print); \"-\", or no -f\n"
-    "       when standard input is not a terminal, reads standard input.\n"
+    "       (plain hex, the hex dump that the programs print, that of xxd,\n"
+    "       hexdump, od, tshark -x or tcpdump -X, a C array or \\x escapes);\n"
+    "       \"-\", or no -f when standard input is not a terminal, reads\n"
+    "       standard input.\n"
     "    --json: one JSON object a PDU instead of the text.\n"
     "    -h : Help, show this message.\n"
     "    --help: this text.\n"
@@ -50,12 +52,6 @@ const std::string long_usage =
 std::string sample_path(const std::string &name)
 {
     return std::string(SAMPLES_DIR) + "/" + name + ".bin";
-}
-
-Bytes read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write_file(const std::string &path, const Bytes &b)
@@ -77,6 +73,7 @@ enum class Expect {
     decoded,      // hex dump, decode and record dump, status 0
     unpack_error, // hex dump, then the decoder's failure
     dump_error,   // hex dump, decode, then the record dump's failure
+    unknown_id,   // hex dump, then exactly `text`
 };
 
 struct Case {
@@ -135,12 +132,21 @@ Bytes data_sm(const Bytes &tlvs)
                             cstr("447700900789") + Bytes{0, 1, 0} + tlvs);
 }
 
-// A data_sm of exactly `size` octets (54 to 2086): a message_payload of
-// 1000 octets and a vendor TLV that fills the rest.
+// A data_sm of exactly `size` octets (1054 and more): a message_payload of
+// 1000 octets and vendor TLVs (tags 0x1400 and on) of at most the 1024
+// octets that a record holds, which fill the rest.
 Bytes data_sm_of(size_t size)
 {
-    Bytes payload = octets(text_of(1000));
-    return data_sm(tlv(0x0424, payload) + tlv(0x1400, Bytes(size - 46 - 8 - 1000, 0xA5)));
+    Bytes tlvs = tlv(0x0424, octets(text_of(1000)));
+    size_t rest = size - 46 - tlvs.size();
+    for (uint16_t tag = 0x1400; rest > 0; ++tag) {
+        size_t value = rest - 4 < 1000 ? rest - 4 : 1000;
+        if (rest - 4 - value > 0 && rest - 4 - value < 4)
+            value -= 4; // leave room for a whole TLV header after it
+        tlvs = tlvs + tlv(tag, Bytes(value, 0xA5));
+        rest -= 4 + value;
+    }
+    return data_sm(tlvs);
 }
 
 // submit_multi to `n` SME addresses 447700900110 and on, with the short
@@ -272,9 +278,11 @@ std::vector<Case> cases()
          .write = false},
         {.name = "empty_capture", .args = {"-f", "{path}"}, .text = "Capture {path} is empty.\n"},
         // Octets 6 and 7 are missing: the identifier's low-order octets are 0.
+        // An unknown identifier shows the octets all the same.
         {.name = "six_octets",
          .capture = {0x00, 0x00, 0x00, 0x10, 0x12, 0x34},
          .args = {"-f", "{path}"},
+         .expect = Expect::unknown_id,
          .text = "Invalid SMPP PDU [12340000].\n"},
         // 80 00 00 and a missing 00 name generic_nack, which the decoder
         // refuses as shorter than a header.
@@ -287,7 +295,9 @@ std::vector<Case> cases()
         {.name = "identifier_00000112",
          .capture = pdu(0x00000112, {}),
          .args = {"-f", "{path}"},
-         .text = "Invalid SMPP PDU [00000112].\n"},
+         .expect = Expect::unknown_id,
+         .text = "Invalid SMPP PDU [00000112].\n",
+         .hex = "   00 00 00 10 00 00 01 12   00 00 00 00 00 00 00 01   ........ ........\n"},
         {.name = "enquire_link",
          .capture = enquire_link,
          .args = {"-f", "{path}"},
@@ -332,10 +342,24 @@ std::vector<Case> cases()
          .status = 0,
          .expect = Expect::decoded,
          .keys = {"message_payload", "vendor-specific"}},
+        // Past the programs' old buffer of 2048 octets, up to the framer's
+        // maximum of 64 KiB, a PDU shows whole.
         {.name = "over_2048_octets",
          .capture = data_sm_of(2049),
          .args = {"-f", "{path}"},
-         .text = "Capture {path} is larger than 2048 bytes.\n"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {"message_payload", "vendor-specific"}},
+        {.name = "exactly_65536_octets",
+         .capture = data_sm_of(65536),
+         .args = {"-f", "{path}"},
+         .status = 0,
+         .expect = Expect::decoded,
+         .keys = {"message_payload", "vendor-specific"}},
+        {.name = "over_65536_octets",
+         .capture = data_sm_of(65537),
+         .args = {"-f", "{path}"},
+         .text = "Capture {path} is larger than 65536 bytes.\n"},
         // The path is used as given: an unbind waits at its first 255
         // characters, where a path cut to 255 would lead.
         {.name = "path_of_255",
@@ -520,12 +544,14 @@ std::vector<Case> cases()
                  R"({"tag":1059,"name":"network_error_code","length":3,"value":"03002A"},)"
                  R"({"tag":29,"name":"additional_status_info_text","length":9,)"
                  R"("value":"No route"}]})" "\n"},
-        // A PDU that does not decode: the decoder's error and its number.
+        // A PDU that does not decode: where it is, the decoder's error and
+        // its number, and the octets.
         {.name = "json_cut_capture",
          .capture = Bytes(submit_sm.begin(), submit_sm.begin() + 100),
          .args = {"--json", "-f", "{path}"},
-         .text = R"({"error":"tarvex::decode: submit_sm: command_length 126 at octet 0 )"
-                 R"(differs from the octets given","code":5})" "\n"},
+         .text = R"({"number":1,"offset":0,"error":"tarvex::decode: submit_sm: command_length 126 )"
+                 R"(at octet 0 differs from the octets given","code":5,"hex":")" +
+                 hex_text(Bytes(submit_sm.begin(), submit_sm.begin() + 100), "") + "\"}\n"},
         // A stream: one object a PDU, and one for the PDU cut off at its end.
         {.name = "json_stream_cut",
          .capture = enquire_link + pdu(BIND_TRANSCEIVER_RESP, cstr("TelcoSMSC")) +
@@ -538,10 +564,28 @@ std::vector<Case> cases()
                  R"("system_id":"TelcoSMSC","tlv":[]})" "\n"
                  R"({"number":3,"offset":42,"error":"5 of 16 octets, 11 missing: the PDU is )"
                  R"(cut off"})" "\n"},
-        {.name = "json_over_2048_octets",
-         .capture = data_sm_of(2049),
+        // Every error is one object; a PDU's carries its number and offset.
+        {.name = "json_missing_file",
          .args = {"--json", "-f", "{path}"},
-         .text = R"({"error":"Capture {path} is larger than 2048 bytes."})" "\n"},
+         .text = R"({"error":"Can't open file {path}: No such file or directory"})" "\n",
+         .write = false},
+        {.name = "json_bad_hex",
+         .capture = text("00 00 00 1g 00 00 00 15"),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"error":"Error in hex text of {path}: line 1, column 11: 'g' is not a hex )"
+                 R"(digit"})" "\n"},
+        {.name = "json_stream_unknown_command_id",
+         .capture = enquire_link + pdu(0x00000112, {}, 0, 2),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"pdu":"enquire_link","command_length":16,"command_id":21,)"
+                 R"("command_status":0,"sequence_number":1,"tlv":[]})" "\n"
+                 R"({"number":2,"offset":16,"error":"tarvex::decode: command_id 0x00000112 at )"
+                 R"(octet 4 is not an SMPP v3.4 PDU","code":3,)"
+                 R"("hex":"00000010000001120000000000000002"})" "\n"},
+        {.name = "json_over_65536_octets",
+         .capture = data_sm_of(65537),
+         .args = {"--json", "-f", "{path}"},
+         .text = R"({"error":"Capture {path} is larger than 65536 bytes."})" "\n"},
 
         // Standard input: with "-f -", or without -f when it is not a
         // terminal; nothing on it without -f is a forgotten -f.
@@ -565,8 +609,9 @@ std::vector<Case> cases()
          .text = "Capture standard input is empty.\n",
          .write = false,
          .input = ""},
+        // An empty file or pipe on standard input was given empty.
         {.name = "stdin_without_f_empty",
-         .text = "Error in parameters\n" + usage,
+         .text = "Capture standard input is empty.\n",
          .write = false,
          .input = ""},
         {.name = "stdin_without_f_terminal",
@@ -621,6 +666,10 @@ void check_framed(const Case &c, const Bytes &capture, const std::string &out)
         EXPECT_EQ(hex, c.hex);
     }
     std::string rest = out.substr(hex_end + sep.size());
+    if (c.expect == Expect::unknown_id) {
+        EXPECT_EQ(rest, c.text);
+        return;
+    }
 
     if (c.expect == Expect::unpack_error) {
         std::string lead = "Error in tarvex_unpack():" + std::to_string(c.err) + ":\n";
