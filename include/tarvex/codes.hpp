@@ -41,6 +41,116 @@ enum class message_state : std::uint8_t {
 #include "def_frame/message_state.def"
 };
 
+// esm_class, its three parts as the octet holds them.
+// Bits 1-0: the messaging mode.
+enum class messaging_mode : std::uint8_t {
+    default_mode = 0x00,
+    datagram = 0x01,
+    forward = 0x02, // transaction mode
+    store_and_forward = 0x03,
+};
+// Bits 5-2: the message type, at its place in the octet.
+enum class message_type : std::uint8_t {
+    normal = 0x00,
+    delivery_receipt = 0x04,     // SMSC delivery receipt
+    delivery_ack = 0x08,         // SME delivery acknowledgement
+    user_ack = 0x10,             // SME manual or user acknowledgement
+    conversation_abort = 0x18,   // Korean CDMA
+    intermediate_notification = 0x20,
+};
+
+// An esm_class octet with its parts by name. It converts to the octet, so
+// it goes wherever the field's integer went.
+class esm_class {
+  public:
+    constexpr esm_class() noexcept = default;
+    constexpr explicit esm_class(std::uint8_t octet) noexcept : v_(octet) {}
+    constexpr esm_class(messaging_mode m, message_type t = message_type::normal,
+                        bool udh_indicator = false, bool reply_path = false) noexcept
+        : v_(static_cast<std::uint8_t>(static_cast<unsigned>(m) | static_cast<unsigned>(t) |
+                                       (udh_indicator ? 0x40u : 0u) |
+                                       (reply_path ? 0x80u : 0u)))
+    {
+    }
+    constexpr operator std::uint8_t() const noexcept { return v_; }
+
+    constexpr messaging_mode mode() const noexcept { return messaging_mode(v_ & 0x03); }
+    constexpr message_type type() const noexcept { return message_type(v_ & 0x3C); }
+    // Bit 6: the user data begins with a user data header.
+    constexpr bool udh_indicator() const noexcept { return v_ & 0x40; }
+    // Bit 7: a reply path is set.
+    constexpr bool reply_path() const noexcept { return v_ & 0x80; }
+    // A delivery receipt or an intermediate notification: the SMSC's word
+    // on a message sent earlier.
+    constexpr bool is_receipt() const noexcept
+    {
+        return type() == message_type::delivery_receipt ||
+               type() == message_type::intermediate_notification;
+    }
+
+    constexpr esm_class with_mode(messaging_mode m) const noexcept
+    {
+        return esm_class(static_cast<std::uint8_t>((v_ & ~0x03u) | static_cast<unsigned>(m)));
+    }
+    constexpr esm_class with_type(message_type t) const noexcept
+    {
+        return esm_class(static_cast<std::uint8_t>((v_ & ~0x3Cu) | static_cast<unsigned>(t)));
+    }
+    constexpr esm_class with_udh_indicator(bool on) const noexcept
+    {
+        return esm_class(static_cast<std::uint8_t>((v_ & ~0x40u) | (on ? 0x40u : 0u)));
+    }
+    constexpr esm_class with_reply_path(bool on) const noexcept
+    {
+        return esm_class(static_cast<std::uint8_t>((v_ & ~0x80u) | (on ? 0x80u : 0u)));
+    }
+    friend constexpr bool operator==(esm_class, esm_class) noexcept = default;
+
+  private:
+    std::uint8_t v_ = 0;
+};
+
+// registered_delivery, its three parts as the octet holds them.
+// Bits 1-0: the SMSC delivery receipt asked for.
+enum class receipt : std::uint8_t {
+    none = 0x00,
+    on_success_or_failure = 0x01,
+    on_failure = 0x02,
+};
+// Bits 3-2: the SME acknowledgements asked for, at their place in the octet.
+enum class acknowledgements : std::uint8_t {
+    none = 0x00,
+    delivery = 0x04,
+    user = 0x08, // manual or user acknowledgement
+    both = 0x0C,
+};
+
+class registered_delivery {
+  public:
+    constexpr registered_delivery() noexcept = default;
+    constexpr explicit registered_delivery(std::uint8_t octet) noexcept : v_(octet) {}
+    constexpr registered_delivery(::tarvex::receipt r,
+                                  ::tarvex::acknowledgements a = acknowledgements::none,
+                                  bool intermediate_notification = false) noexcept
+        : v_(static_cast<std::uint8_t>(static_cast<unsigned>(r) | static_cast<unsigned>(a) |
+                                       (intermediate_notification ? 0x10u : 0u)))
+    {
+    }
+    constexpr operator std::uint8_t() const noexcept { return v_; }
+
+    constexpr ::tarvex::receipt receipt() const noexcept { return ::tarvex::receipt(v_ & 0x03); }
+    constexpr ::tarvex::acknowledgements acknowledgements() const noexcept
+    {
+        return ::tarvex::acknowledgements(v_ & 0x0C);
+    }
+    // Bit 4: intermediate notifications asked for.
+    constexpr bool intermediate_notification() const noexcept { return v_ & 0x10; }
+    friend constexpr bool operator==(registered_delivery, registered_delivery) noexcept = default;
+
+  private:
+    std::uint8_t v_ = 0;
+};
+
 namespace detail {
 
 // The standard's name of a code, empty for a value it does not name.

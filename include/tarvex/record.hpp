@@ -71,6 +71,38 @@ template <class T> struct record_traits;
     }
 #include "def_frame/pdus.def"
 
+// The typed accessors of a record's code and bit fields, generated from its
+// field list: rec.source_addr_ton() gives a ton, rec.source_addr_ton(ton::
+// international) sets it (and gives the record, for chaining). command_id
+// is read only: it names the record's type.
+template <class T, class Rec> class record_codes;
+#define TVX_PDU(name, constant, id)                                                        \
+    template <class Rec> class record_codes<::name##_t, Rec> {                             \
+        ::name##_t &raw() noexcept { return static_cast<Rec &>(*this).get(); }             \
+        const ::name##_t &raw() const noexcept { return static_cast<const Rec &>(*this).get(); } \
+                                                                                           \
+      public:
+#define TVX_PDU_END(name)                                                                  \
+    }                                                                                      \
+    ;
+#define TVX_CODE_FIELD(code, n)                                                            \
+    code n() const noexcept { return static_cast<code>(raw().n); }                         \
+    Rec &n(code v) noexcept                                                                \
+    {                                                                                      \
+        raw().n = static_cast<std::remove_reference_t<decltype(raw().n)>>(v);              \
+        return static_cast<Rec &>(*this);                                                  \
+    }
+#define TVX_TON(n) TVX_CODE_FIELD(::tarvex::ton, n)
+#define TVX_NPI(n) TVX_CODE_FIELD(::tarvex::npi, n)
+#define TVX_MSG_STATE(n) TVX_CODE_FIELD(::tarvex::message_state, n)
+#define TVX_STATUS(n) TVX_CODE_FIELD(::tarvex::command_status, n)
+#define TVX_ESM_CLASS(n) TVX_CODE_FIELD(::tarvex::esm_class, n)
+#define TVX_REG_DELIVERY(n) TVX_CODE_FIELD(::tarvex::registered_delivery, n)
+#define TVX_CMDID(n)                                                                       \
+    ::tarvex::command_id n() const noexcept { return ::tarvex::command_id{raw().n}; }
+#include "def_frame/pdus.def"
+#undef TVX_CODE_FIELD
+
 template <class T>
 concept has_tlvs = requires { record_traits<T>::tlvs; };
 template <class T>
@@ -165,7 +197,7 @@ template <class Node> class node_range {
     const Node *head_;
 };
 
-template <class T> class record {
+template <class T> class record : public detail::record_codes<T, record<T>> {
     using traits = detail::record_traits<T>;
 
   public:
@@ -198,6 +230,8 @@ template <class T> class record {
 
     // The C record, for its integer fields and for the C API. Its lists
     // stay the record's: replace or free them only through this class.
+    // Code and bit fields have typed accessors of their names besides:
+    // sm.dest_addr_ton(ton::international), sm.esm_class().udh_indicator().
     T &get() noexcept { return r_; }
     const T &get() const noexcept { return r_; }
     T *operator->() noexcept { return &r_; }
