@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -205,6 +206,10 @@ constexpr std::string_view code_name(message_state v)
     return {};
 }
 
+// Whether pdus.def lists the command_id.
+constexpr bool is_pdu(std::uint32_t id) { return !code_name(command_id{id}).empty(); }
+constexpr std::uint32_t response_bit = 0x80000000u;
+
 template <class E> std::string code_string(E v)
 {
     std::string_view name = code_name(v);
@@ -217,6 +222,37 @@ template <class E> std::string code_string(E v)
 }
 
 } // namespace detail
+
+// Requests and responses, by the PDUs that def_frame/pdus.def lists: a
+// response's command_id is its request's with the top bit set. A value
+// that names no PDU is neither. generic_nack is a response to no request;
+// alert_notification and outbind are requests without a response.
+constexpr bool is_request(command_id id)
+{
+    auto v = static_cast<std::uint32_t>(id);
+    return !(v & detail::response_bit) && detail::is_pdu(v);
+}
+constexpr bool is_response(command_id id)
+{
+    auto v = static_cast<std::uint32_t>(id);
+    return (v & detail::response_bit) && detail::is_pdu(v);
+}
+// The response to a request, or nothing.
+constexpr std::optional<command_id> response_id(command_id id)
+{
+    auto r = static_cast<std::uint32_t>(id) | detail::response_bit;
+    if (!is_request(id) || !detail::is_pdu(r))
+        return std::nullopt;
+    return command_id{r};
+}
+// The request that a response answers, or nothing.
+constexpr std::optional<command_id> request_id(command_id id)
+{
+    auto r = static_cast<std::uint32_t>(id) & ~detail::response_bit;
+    if (!is_response(id) || !detail::is_pdu(r))
+        return std::nullopt;
+    return command_id{r};
+}
 
 // "submit_sm", "ESME_RINVDSTADR", "International", "ISDN (E.163/E.164)",
 // "DELIVERED": the names the record dumps show; "0x00000401" and the like for

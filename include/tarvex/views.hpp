@@ -185,7 +185,14 @@ class view_base {
         using record_type = ::name##_t;                                                    \
         static constexpr ::tarvex::command_id pdu_id = ::tarvex::command_id::name;         \
         static constexpr std::string_view pdu_name = #name;                                \
-        explicit name##_view(::tarvex::detail::view_key) noexcept {}
+        explicit name##_view(::tarvex::detail::view_key) noexcept {}                       \
+        /* A response whose body was left out: its header alone, as SMSCs   */             \
+        /* refuse a bind or a submission; its body fields are then empty.   */             \
+        /* (A record above the header's four integers has body fields.)     */             \
+        bool header_only() const noexcept                                                  \
+        {                                                                                  \
+            return sizeof(record_type) > 4 * sizeof(std::uint32_t) && bytes().size() == 16; \
+        }
 #define TVX_PDU_END(name)                                                                  \
     }                                                                                      \
     ;
@@ -223,6 +230,10 @@ class pdu_view {
     tlv_range tlvs() const noexcept
     {
         return std::visit([](const auto &b) { return b.tlvs(); }, body_);
+    }
+    bool header_only() const noexcept
+    {
+        return std::visit([](const auto &b) { return b.header_only(); }, body_);
     }
 
     // Made by the decoder alone: its body an empty view of type View.
