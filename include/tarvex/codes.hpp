@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -210,15 +211,21 @@ constexpr std::string_view code_name(message_state v)
 constexpr bool is_pdu(std::uint32_t id) { return !code_name(command_id{id}).empty(); }
 constexpr std::uint32_t response_bit = 0x80000000u;
 
+// A value of `octets` octets in hex: "0x07", "0x00000401".
+inline std::string hex_value(std::uint32_t v, int octets)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%0*X", 2 * octets, v);
+    return hex;
+}
+inline std::string hex_octet(std::uint8_t v) { return hex_value(v, 1); }
+
 template <class E> std::string code_string(E v)
 {
     std::string_view name = code_name(v);
     if (!name.empty())
         return std::string(name);
-    char hex[16];
-    auto n = static_cast<std::uint32_t>(v);
-    std::snprintf(hex, sizeof hex, "0x%0*X", static_cast<int>(2 * sizeof(E)), n);
-    return hex;
+    return hex_value(static_cast<std::uint32_t>(v), static_cast<int>(sizeof(E)));
 }
 
 } // namespace detail
@@ -262,6 +269,21 @@ inline std::string to_string(command_status v) { return detail::code_string(v); 
 inline std::string to_string(ton v) { return detail::code_string(v); }
 inline std::string to_string(npi v) { return detail::code_string(v); }
 inline std::string to_string(message_state v) { return detail::code_string(v); }
+
+inline std::ostream &operator<<(std::ostream &o, command_id v) { return o << to_string(v); }
+inline std::ostream &operator<<(std::ostream &o, command_status v) { return o << to_string(v); }
+inline std::ostream &operator<<(std::ostream &o, ton v) { return o << to_string(v); }
+inline std::ostream &operator<<(std::ostream &o, npi v) { return o << to_string(v); }
+inline std::ostream &operator<<(std::ostream &o, message_state v) { return o << to_string(v); }
+// The bit fields as their octet in hex: "0x43".
+inline std::ostream &operator<<(std::ostream &o, esm_class v)
+{
+    return o << detail::hex_octet(v);
+}
+inline std::ostream &operator<<(std::ostream &o, registered_delivery v)
+{
+    return o << detail::hex_octet(v);
+}
 
 } // namespace tarvex
 

@@ -57,6 +57,15 @@ template <class T> result<std::size_t> encode(const record<T> &r, std::vector<st
     return n;
 }
 
+// The PDU in a vector of its own.
+template <class T> result<std::vector<std::uint8_t>> encode(const record<T> &r)
+{
+    std::vector<std::uint8_t> out;
+    if (result<std::size_t> n = encode(r, out); !n)
+        return n.error();
+    return out;
+}
+
 // Appends the PDU with the parameters of `extra` after the record's own,
 // command_length counting them all: a message_payload above the 1024
 // octets of a record's node goes out this way. Each value is checked as

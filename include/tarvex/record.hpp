@@ -103,6 +103,19 @@ template <class T, class Rec> class record_codes;
 #include "def_frame/pdus.def"
 #undef TVX_CODE_FIELD
 
+// Whether a C-Octet String field of the record is `w` octets wide: what
+// lets set_text refuse other arrays (short_message) at compile time.
+#define TVX_PDU(name, constant, id)                                                        \
+    constexpr bool cstr_width(const ::name##_t *, std::size_t w)                           \
+    {                                                                                      \
+        (void)w;                                                                           \
+        return false
+#define TVX_CSTR(n, width) || w == width
+#define TVX_PDU_END(name)                                                                  \
+    ;                                                                                      \
+    }
+#include "def_frame/pdus.def"
+
 template <class T>
 concept has_tlvs = requires { record_traits<T>::tlvs; };
 template <class T>
@@ -241,9 +254,11 @@ template <class T> class record : public detail::record_codes<T, record<T>> {
 
     // Sets a C-Octet String field: rec.set_text(&submit_sm_t::source_addr,
     // "12345"). Refuses (TARVEX_ENOSPC) a text that does not fit the field
-    // with its NUL, and (TARVEX_EARG) one that holds a NUL or a field that
-    // is not a C-Octet String; the field is then left as it was.
+    // with its NUL, and (TARVEX_EARG) one that holds a NUL; the field is
+    // then left as it was. A field that is no C-Octet String (short_message)
+    // does not compile.
     template <std::size_t N>
+        requires(detail::cstr_width(static_cast<const T *>(nullptr), N))
     result<void> set_text(std::uint8_t (T::*field)[N], std::string_view text)
     {
         std::uint8_t *dst = r_.*field;

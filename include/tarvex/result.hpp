@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,18 @@ class error {
     int code_ = TARVEX_OK;
     std::string text_;
 };
+
+// An error as its text (the category's message when it has none).
+inline std::ostream &operator<<(std::ostream &o, errc c)
+{
+    return o << error_category().message(static_cast<int>(c));
+}
+inline std::ostream &operator<<(std::ostream &o, const error &e)
+{
+    if (e.text().empty())
+        return o << e.kind();
+    return o << e.text();
+}
 
 namespace detail {
 // The end of a program that read what a result does not hold.

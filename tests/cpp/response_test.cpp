@@ -47,7 +47,8 @@ TEST(Responses, MakeResponseFromRecordsAndViews)
     EXPECT_EQ(ok->sequence_number, 0x7FFFFFFFu);
     EXPECT_EQ(ok.command_status(), command_status::ESME_ROK);
 
-    auto dr = decode_as<deliver_sm_view>(long_payload_deliver_sm());
+    const Bytes deliver = long_payload_deliver_sm();
+    auto dr = decode_as<deliver_sm_view>(deliver);
     ASSERT_TRUE(dr) << dr.error().text();
     auto busy = make_response(*dr, command_status::ESME_RTHROTTLED);
     static_assert(std::is_same_v<decltype(busy), record<deliver_sm_resp_t>>);
