@@ -419,16 +419,23 @@ template <class T> class record : public detail::record_codes<T, record<T>> {
         return push_counted(r_.*traits::udads, r_.*traits::udads_count, node, "add_unsuccess");
     }
 
-    // The lists, for range-for.
+    // The lists, for range-for, named as in the field lists and the JSON
+    // (tlvs() is every PDU's optional parameters, as on the views).
     node_range<tlv_t> tlvs() const noexcept
         requires detail::has_tlvs<T>
     {
         return node_range<tlv_t>(r_.*traits::tlvs);
     }
-    node_range<dad_t> dest_addresses() const noexcept
+    node_range<dad_t> dest_addr_def() const noexcept
         requires detail::has_dads<T>
     {
         return node_range<dad_t>(r_.*traits::dads);
+    }
+    [[deprecated("named dest_addr_def() as its field")]] node_range<dad_t>
+    dest_addresses() const noexcept
+        requires detail::has_dads<T>
+    {
+        return dest_addr_def();
     }
     node_range<udad_t> unsuccess_smes() const noexcept
         requires detail::has_udads<T>

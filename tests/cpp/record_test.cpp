@@ -172,7 +172,7 @@ TEST(Record, CountedListsStopAtWhatTheirCountCanSay)
     ASSERT_FALSE(more);
     EXPECT_EQ(more.error().code(), TARVEX_ECOUNT);
     EXPECT_EQ(m->number_of_dests, 255);
-    EXPECT_EQ(m.dest_addresses().size(), 255u);
+    EXPECT_EQ(m.dest_addr_def().size(), 255u);
     auto long_name = m.add_dest(std::string(21, 'n'));
     EXPECT_FALSE(long_name);
 }
