@@ -38,6 +38,12 @@ enum class errc : int {
 #include "def_frame/errc.def"
 };
 
+} // namespace tarvex
+
+template <> struct std::is_error_code_enum<tarvex::errc> : std::true_type {};
+
+namespace tarvex {
+
 // The category of errc in std::error_code: name() "tarvex", message() the
 // number's meaning.
 TARVEX_EXTERN const std::error_category &error_category() noexcept;
@@ -292,6 +298,5 @@ template <> class [[nodiscard]] result<void> {
 
 } // namespace tarvex
 
-template <> struct std::is_error_code_enum<tarvex::errc> : std::true_type {};
 
 #endif
