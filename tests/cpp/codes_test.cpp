@@ -92,6 +92,12 @@ TEST(TypedFields, BitFieldPartsByName)
     EXPECT_EQ(std::uint8_t(registered_delivery(receipt::on_success_or_failure)), 0x01);
     EXPECT_EQ(std::uint8_t(registered_delivery(receipt::none, acknowledgements::user)), 0x08);
     static_assert(!std::is_convertible_v<int, esm_class>, "the octet is taken explicitly");
+
+    // A part alone stands for the field, the other parts clear.
+    record<submit_sm_t> r;
+    r.registered_delivery(receipt::on_success_or_failure).esm_class(messaging_mode::datagram);
+    EXPECT_EQ(r->registered_delivery, 0x01);
+    EXPECT_EQ(r->esm_class, 0x01);
 }
 
 } // namespace
