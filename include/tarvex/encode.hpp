@@ -19,7 +19,9 @@
 namespace tarvex {
 
 // An optional parameter to send as it stands: its tag and the octets of
-// its value (up to 65535), which the caller keeps while encode() runs.
+// its value (up to 65535), which the caller keeps while encode() runs (and
+// which are not in the vector that encode() appends to, whose octets may
+// move).
 struct tlv_param {
     std::uint16_t tag;
     std::span<const std::uint8_t> value;

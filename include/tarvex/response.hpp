@@ -25,10 +25,6 @@ template <std::uint32_t Id> struct record_of_id {};
     };
 #include "def_frame/pdus.def"
 
-template <class T> struct record_type_of {
-    using type = typename T::record_type; // a view or a record<T>
-};
-
 template <class R>
 concept answerable = (record_traits<R>::command_id & response_bit) == 0 &&
                      requires { typename record_of_id<record_traits<R>::command_id | response_bit>::type; };
@@ -36,7 +32,8 @@ concept answerable = (record_traits<R>::command_id & response_bit) == 0 &&
 
 // A record<T> or <pdu>_view of a request that has a response.
 template <class X>
-concept has_response = detail::answerable<typename detail::record_type_of<X>::type>;
+concept has_response = requires { typename X::record_type; } &&
+                       detail::answerable<typename X::record_type>;
 
 // The C record type that answers a request of C record type R.
 template <class R>

@@ -66,6 +66,7 @@ TEST(Responses, MakeResponseFromRecordsAndViews)
     static_assert(!has_response<outbind_view>);
     static_assert(!has_response<record<generic_nack_t>>);
     static_assert(!has_response<submit_sm_resp_view>);
+    static_assert(!has_response<int> && !has_response<pdu_view>);
 }
 
 // A refused bind goes out as its header alone; an accepted one with an
