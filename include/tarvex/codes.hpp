@@ -43,6 +43,24 @@ enum class message_state : std::uint8_t {
 #include "def_frame/message_state.def"
 };
 
+namespace detail {
+// What every bit field type has: its octet, taken explicitly, given back
+// implicitly (so it goes wherever the field's integer went), and compared.
+template <class Self> class octet_bits {
+  public:
+    constexpr octet_bits() noexcept = default;
+    constexpr explicit octet_bits(std::uint8_t octet) noexcept : v_(octet) {}
+    constexpr operator std::uint8_t() const noexcept { return v_; }
+    friend constexpr bool operator==(Self a, Self b) noexcept
+    {
+        return std::uint8_t(a) == std::uint8_t(b);
+    }
+
+  protected:
+    std::uint8_t v_ = 0;
+};
+} // namespace detail
+
 // esm_class, its three parts as the octet holds them.
 // Bits 1-0: the messaging mode.
 enum class messaging_mode : std::uint8_t {
@@ -61,20 +79,18 @@ enum class message_type : std::uint8_t {
     intermediate_notification = 0x20,
 };
 
-// An esm_class octet with its parts by name. It converts to the octet, so
-// it goes wherever the field's integer went.
-class esm_class {
+// An esm_class octet with its parts by name.
+class esm_class : public detail::octet_bits<esm_class> {
   public:
+    using octet_bits::octet_bits;
     constexpr esm_class() noexcept = default;
-    constexpr explicit esm_class(std::uint8_t octet) noexcept : v_(octet) {}
     constexpr esm_class(messaging_mode m, message_type t = message_type::normal,
                         bool udh_indicator = false, bool reply_path = false) noexcept
-        : v_(static_cast<std::uint8_t>(static_cast<unsigned>(m) | static_cast<unsigned>(t) |
-                                       (udh_indicator ? 0x40u : 0u) |
-                                       (reply_path ? 0x80u : 0u)))
+        : octet_bits(static_cast<std::uint8_t>(static_cast<unsigned>(m) | static_cast<unsigned>(t) |
+                                               (udh_indicator ? 0x40u : 0u) |
+                                               (reply_path ? 0x80u : 0u)))
     {
     }
-    constexpr operator std::uint8_t() const noexcept { return v_; }
 
     constexpr messaging_mode mode() const noexcept { return messaging_mode(v_ & 0x03); }
     constexpr message_type type() const noexcept { return message_type(v_ & 0x3C); }
@@ -106,10 +122,6 @@ class esm_class {
     {
         return esm_class(static_cast<std::uint8_t>((v_ & ~0x80u) | (on ? 0x80u : 0u)));
     }
-    friend constexpr bool operator==(esm_class, esm_class) noexcept = default;
-
-  private:
-    std::uint8_t v_ = 0;
 };
 
 // registered_delivery, its three parts as the octet holds them.
@@ -127,18 +139,17 @@ enum class acknowledgements : std::uint8_t {
     both = 0x0C,
 };
 
-class registered_delivery {
+class registered_delivery : public detail::octet_bits<registered_delivery> {
   public:
+    using octet_bits::octet_bits;
     constexpr registered_delivery() noexcept = default;
-    constexpr explicit registered_delivery(std::uint8_t octet) noexcept : v_(octet) {}
     constexpr registered_delivery(::tarvex::receipt r,
                                   ::tarvex::acknowledgements a = acknowledgements::none,
                                   bool intermediate_notification = false) noexcept
-        : v_(static_cast<std::uint8_t>(static_cast<unsigned>(r) | static_cast<unsigned>(a) |
-                                       (intermediate_notification ? 0x10u : 0u)))
+        : octet_bits(static_cast<std::uint8_t>(static_cast<unsigned>(r) | static_cast<unsigned>(a) |
+                                               (intermediate_notification ? 0x10u : 0u)))
     {
     }
-    constexpr operator std::uint8_t() const noexcept { return v_; }
 
     constexpr ::tarvex::receipt receipt() const noexcept { return ::tarvex::receipt(v_ & 0x03); }
     constexpr ::tarvex::acknowledgements acknowledgements() const noexcept
@@ -147,10 +158,55 @@ class registered_delivery {
     }
     // Bit 4: intermediate notifications asked for.
     constexpr bool intermediate_notification() const noexcept { return v_ & 0x10; }
-    friend constexpr bool operator==(registered_delivery, registered_delivery) noexcept = default;
+};
 
-  private:
-    std::uint8_t v_ = 0;
+// ms_msg_wait_facilities: a message waiting indication and its kind.
+enum class waiting_type : std::uint8_t { voicemail = 0, fax = 1, email = 2, other = 3 };
+class msg_wait_facilities : public detail::octet_bits<msg_wait_facilities> {
+  public:
+    using octet_bits::octet_bits;
+    constexpr msg_wait_facilities() noexcept = default;
+    constexpr msg_wait_facilities(bool active, waiting_type t) noexcept
+        : octet_bits(static_cast<std::uint8_t>((active ? 0x80u : 0u) | static_cast<unsigned>(t)))
+    {
+    }
+    // Bit 7: the indication is set (else cleared).
+    constexpr bool active() const noexcept { return v_ & 0x80; }
+    // Bits 1-0.
+    constexpr waiting_type type() const noexcept { return waiting_type(v_ & 0x03); }
+};
+
+// callback_num_pres_ind: whether the callback number may be shown, and how
+// it was screened.
+enum class presentation : std::uint8_t {
+    allowed = 0x00,
+    restricted = 0x04,
+    not_available = 0x08,
+};
+enum class screening : std::uint8_t {
+    not_screened = 0,      // user provided
+    verified_passed = 1,   // user provided
+    verified_failed = 2,   // user provided
+    network_provided = 3,
+};
+class callback_num_pres_ind : public detail::octet_bits<callback_num_pres_ind> {
+  public:
+    using octet_bits::octet_bits;
+    constexpr callback_num_pres_ind() noexcept = default;
+    constexpr callback_num_pres_ind(::tarvex::presentation p, ::tarvex::screening s) noexcept
+        : octet_bits(static_cast<std::uint8_t>(static_cast<unsigned>(p) | static_cast<unsigned>(s)))
+    {
+    }
+    // Bits 3-2, at their place in the octet.
+    constexpr ::tarvex::presentation presentation() const noexcept
+    {
+        return ::tarvex::presentation(v_ & 0x0C);
+    }
+    // Bits 1-0.
+    constexpr ::tarvex::screening screening() const noexcept
+    {
+        return ::tarvex::screening(v_ & 0x03);
+    }
 };
 
 namespace detail {
@@ -281,6 +337,14 @@ inline std::ostream &operator<<(std::ostream &o, esm_class v)
     return o << detail::hex_octet(v);
 }
 inline std::ostream &operator<<(std::ostream &o, registered_delivery v)
+{
+    return o << detail::hex_octet(v);
+}
+inline std::ostream &operator<<(std::ostream &o, msg_wait_facilities v)
+{
+    return o << detail::hex_octet(v);
+}
+inline std::ostream &operator<<(std::ostream &o, callback_num_pres_ind v)
 {
     return o << detail::hex_octet(v);
 }

@@ -323,7 +323,7 @@ template <class T> class record : public detail::record_codes<T, record<T>> {
     {
         using raw = typename detail::uint_of<sizeof(U)>::type;
         raw v;
-        if constexpr (std::is_enum_v<V>) {
+        if constexpr (std::same_as<V, U> && !std::integral<V>) {
             v = static_cast<raw>(value);
         } else {
             constexpr unsigned long long most = static_cast<raw>(~raw{0});

@@ -26,8 +26,10 @@ template <std::uint32_t Id> struct record_of_id {};
 #include "def_frame/pdus.def"
 
 template <class R>
+constexpr std::uint32_t response_of = record_traits<R>::command_id | response_bit;
+template <class R>
 concept answerable = (record_traits<R>::command_id & response_bit) == 0 &&
-                     requires { typename record_of_id<record_traits<R>::command_id | response_bit>::type; };
+                     requires { typename record_of_id<response_of<R>>::type; };
 } // namespace detail
 
 // A record<T> or <pdu>_view of a request that has a response.
@@ -38,8 +40,7 @@ concept has_response = requires { typename X::record_type; } &&
 // The C record type that answers a request of C record type R.
 template <class R>
     requires detail::answerable<R>
-using response_record_t =
-    typename detail::record_of_id<detail::record_traits<R>::command_id | detail::response_bit>::type;
+using response_record_t = typename detail::record_of_id<detail::response_of<R>>::type;
 
 template <class Request>
     requires has_response<Request>

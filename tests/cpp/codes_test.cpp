@@ -100,5 +100,36 @@ TEST(TypedFields, BitFieldPartsByName)
     EXPECT_EQ(r->esm_class, 0x01);
 }
 
+// The bit fields that travel as optional parameters, typed alike.
+TEST(TypedFields, BitFieldParameters)
+{
+    record<deliver_sm_t> r;
+    ASSERT_TRUE(r.add_tlv(tlv::ms_msg_wait_facilities,
+                          msg_wait_facilities(true, waiting_type::email)));
+    ASSERT_TRUE(r.add_tlv(tlv::callback_num_pres_ind,
+                          callback_num_pres_ind(presentation::restricted,
+                                                screening::network_provided)));
+    std::vector<std::uint8_t> storage;
+    auto v = view_of(r, storage);
+    ASSERT_TRUE(v) << v.error().text();
+    EXPECT_EQ(hex(std::span(storage).last(10)),
+              "00 30 00 01 82 "  // ms_msg_wait_facilities: active, email
+              "03 02 00 01 07"); // callback_num_pres_ind: restricted, network provided
+    auto mwi = find_tlv(*v, tlv::ms_msg_wait_facilities);
+    ASSERT_TRUE(mwi);
+    EXPECT_TRUE(mwi->active());
+    EXPECT_EQ(mwi->type(), waiting_type::email);
+    auto pres = find_tlv(r, tlv::callback_num_pres_ind);
+    ASSERT_TRUE(pres);
+    EXPECT_EQ(pres->presentation(), presentation::restricted);
+    EXPECT_EQ(pres->screening(), screening::network_provided);
+    EXPECT_EQ(msg_wait_facilities(0x03).type(), waiting_type::other);
+    EXPECT_FALSE(msg_wait_facilities(0x03).active());
+    EXPECT_EQ(callback_num_pres_ind(0x09).presentation(), presentation::not_available);
+    // The octet still goes in as an integer, checked for its size.
+    EXPECT_TRUE(r.add_tlv(tlv::ms_msg_wait_facilities, 0x81));
+    EXPECT_FALSE(r.add_tlv(tlv::ms_msg_wait_facilities, 0x181));
+}
+
 } // namespace
 } // namespace cpptest
