@@ -19,7 +19,9 @@
 namespace tarvex {
 
 // An optional parameter to send as it stands: its tag and the octets of
-// its value (up to 65535), which the caller keeps while encode() runs.
+// its value (up to 65535), which the caller keeps while encode() runs (and
+// which are not in the vector that encode() appends to, whose octets may
+// move).
 struct tlv_param {
     std::uint16_t tag;
     std::span<const std::uint8_t> value;
@@ -55,6 +57,15 @@ template <class T> result<std::size_t> encode(const record<T> &r, std::vector<st
     result<std::size_t> n = encode(r, std::span<std::uint8_t>(out).subspan(at));
     out.resize(n ? at + *n : at);
     return n;
+}
+
+// The PDU in a vector of its own.
+template <class T> result<std::vector<std::uint8_t>> encode(const record<T> &r)
+{
+    std::vector<std::uint8_t> out;
+    if (result<std::size_t> n = encode(r, out); !n)
+        return n.error();
+    return out;
 }
 
 // Appends the PDU with the parameters of `extra` after the record's own,

@@ -71,6 +71,51 @@ template <class T> struct record_traits;
     }
 #include "def_frame/pdus.def"
 
+// The typed accessors of a record's code and bit fields, generated from its
+// field list: rec.source_addr_ton() gives a ton, rec.source_addr_ton(ton::
+// international) sets it (and gives the record, for chaining). command_id
+// is read only: it names the record's type.
+template <class T, class Rec> class record_codes;
+#define TVX_PDU(name, constant, id)                                                        \
+    template <class Rec> class record_codes<::name##_t, Rec> {                             \
+        ::name##_t &raw() noexcept { return static_cast<Rec &>(*this).get(); }             \
+        const ::name##_t &raw() const noexcept { return static_cast<const Rec &>(*this).get(); } \
+                                                                                           \
+      public:
+#define TVX_PDU_END(name)                                                                  \
+    }                                                                                      \
+    ;
+#define TVX_CODE_FIELD(code, n)                                                            \
+    code n() const noexcept { return static_cast<code>(raw().n); }                         \
+    Rec &n(code v) noexcept                                                                \
+    {                                                                                      \
+        raw().n = static_cast<std::remove_reference_t<decltype(raw().n)>>(v);              \
+        return static_cast<Rec &>(*this);                                                  \
+    }
+#define TVX_TON(n) TVX_CODE_FIELD(::tarvex::ton, n)
+#define TVX_NPI(n) TVX_CODE_FIELD(::tarvex::npi, n)
+#define TVX_MSG_STATE(n) TVX_CODE_FIELD(::tarvex::message_state, n)
+#define TVX_STATUS(n) TVX_CODE_FIELD(::tarvex::command_status, n)
+#define TVX_ESM_CLASS(n) TVX_CODE_FIELD(::tarvex::esm_class, n)
+#define TVX_REG_DELIVERY(n) TVX_CODE_FIELD(::tarvex::registered_delivery, n)
+#define TVX_CMDID(n)                                                                       \
+    ::tarvex::command_id n() const noexcept { return ::tarvex::command_id{raw().n}; }
+#include "def_frame/pdus.def"
+#undef TVX_CODE_FIELD
+
+// Whether a C-Octet String field of the record is `w` octets wide: what
+// lets set_text refuse other arrays (short_message) at compile time.
+#define TVX_PDU(name, constant, id)                                                        \
+    constexpr bool cstr_width(const ::name##_t *, std::size_t w)                           \
+    {                                                                                      \
+        (void)w;                                                                           \
+        return false
+#define TVX_CSTR(n, width) || w == width
+#define TVX_PDU_END(name)                                                                  \
+    ;                                                                                      \
+    }
+#include "def_frame/pdus.def"
+
 template <class T>
 concept has_tlvs = requires { record_traits<T>::tlvs; };
 template <class T>
@@ -165,7 +210,7 @@ template <class Node> class node_range {
     const Node *head_;
 };
 
-template <class T> class record {
+template <class T> class record : public detail::record_codes<T, record<T>> {
     using traits = detail::record_traits<T>;
 
   public:
@@ -198,6 +243,8 @@ template <class T> class record {
 
     // The C record, for its integer fields and for the C API. Its lists
     // stay the record's: replace or free them only through this class.
+    // Code and bit fields have typed accessors of their names besides:
+    // sm.dest_addr_ton(ton::international), sm.esm_class().udh_indicator().
     T &get() noexcept { return r_; }
     const T &get() const noexcept { return r_; }
     T *operator->() noexcept { return &r_; }
@@ -207,9 +254,11 @@ template <class T> class record {
 
     // Sets a C-Octet String field: rec.set_text(&submit_sm_t::source_addr,
     // "12345"). Refuses (TARVEX_ENOSPC) a text that does not fit the field
-    // with its NUL, and (TARVEX_EARG) one that holds a NUL or a field that
-    // is not a C-Octet String; the field is then left as it was.
+    // with its NUL, and (TARVEX_EARG) one that holds a NUL; the field is
+    // then left as it was. A field that is no C-Octet String (short_message)
+    // does not compile.
     template <std::size_t N>
+        requires(detail::cstr_width(static_cast<const T *>(nullptr), N))
     result<void> set_text(std::uint8_t (T::*field)[N], std::string_view text)
     {
         std::uint8_t *dst = r_.*field;
@@ -274,7 +323,7 @@ template <class T> class record {
     {
         using raw = typename detail::uint_of<sizeof(U)>::type;
         raw v;
-        if constexpr (std::is_enum_v<V>) {
+        if constexpr (std::same_as<V, U> && !std::integral<V>) {
             v = static_cast<raw>(value);
         } else {
             constexpr unsigned long long most = static_cast<raw>(~raw{0});
@@ -370,16 +419,23 @@ template <class T> class record {
         return push_counted(r_.*traits::udads, r_.*traits::udads_count, node, "add_unsuccess");
     }
 
-    // The lists, for range-for.
+    // The lists, for range-for, named as in the field lists and the JSON
+    // (tlvs() is every PDU's optional parameters, as on the views).
     node_range<tlv_t> tlvs() const noexcept
         requires detail::has_tlvs<T>
     {
         return node_range<tlv_t>(r_.*traits::tlvs);
     }
-    node_range<dad_t> dest_addresses() const noexcept
+    node_range<dad_t> dest_addr_def() const noexcept
         requires detail::has_dads<T>
     {
         return node_range<dad_t>(r_.*traits::dads);
+    }
+    [[deprecated("named dest_addr_def() as its field")]] node_range<dad_t>
+    dest_addresses() const noexcept
+        requires detail::has_dads<T>
+    {
+        return dest_addr_def();
     }
     node_range<udad_t> unsuccess_smes() const noexcept
         requires detail::has_udads<T>

@@ -2,6 +2,7 @@
 //  - views.hpp     decode(): zero-copy views of PDUs (pdu_view, <pdu>_view)
 //  - record.hpp    record<T>: owned C records with their lists; to_record()
 //  - encode.hpp    encode(), encoded_size(), view_of()
+//  - response.hpp  make_response(): the response record of a request
 //  - find_tlv.hpp  typed getters of optional parameters
 //  - tlv.hpp       the TLV tag table and the tlv::<name> constants
 //  - codes.hpp     command_id, command_status, ton, npi, message_state
@@ -20,6 +21,7 @@
 #include "frame.hpp"
 #include "pdu_text.hpp"
 #include "record.hpp"
+#include "response.hpp"
 #include "result.hpp"
 #include "tlv.hpp"
 #include "views.hpp"

@@ -41,13 +41,20 @@ template <> struct uint_of<1> { using type = std::uint8_t; };
 template <> struct uint_of<2> { using type = std::uint16_t; };
 template <> struct uint_of<4> { using type = std::uint32_t; };
 
-// The type of an integer parameter's value: the code's enum for a
-// parameter that holds a named code, else the unsigned integer of its size.
+// The type of an integer parameter's value: the code's enum or the bit
+// field's value type for a parameter that holds one, else the unsigned
+// integer of its size.
 template <std::uint16_t Tag, int Size> struct tlv_int_type {
     using type = typename uint_of<Size>::type;
 };
 template <> struct tlv_int_type<0x0427, 1> { // message_state
     using type = message_state;
+};
+template <> struct tlv_int_type<0x0030, 1> { // ms_msg_wait_facilities
+    using type = msg_wait_facilities;
+};
+template <> struct tlv_int_type<0x0302, 1> { // callback_num_pres_ind
+    using type = callback_num_pres_ind;
 };
 
 } // namespace detail
@@ -68,7 +75,8 @@ constexpr const tlv_tag_info *find_tlv_tag(std::uint16_t tag)
 namespace tlv {
 
 // An integer parameter; its value is a T of sizeof(T) octets, an unsigned
-// integer or the enum of the code it holds (message_state).
+// integer, the enum of the code it holds (message_state) or the value type
+// of its bits (ms_msg_wait_facilities, callback_num_pres_ind).
 template <class T> struct int_param {
     using value_type = T;
     static constexpr tlv_kind kind = tlv_kind::integer;

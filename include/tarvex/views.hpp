@@ -12,11 +12,14 @@
 #ifndef TARVEX_VIEWS_HPP
 #define TARVEX_VIEWS_HPP
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <ranges>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "codes.hpp"
@@ -185,7 +188,14 @@ class view_base {
         using record_type = ::name##_t;                                                    \
         static constexpr ::tarvex::command_id pdu_id = ::tarvex::command_id::name;         \
         static constexpr std::string_view pdu_name = #name;                                \
-        explicit name##_view(::tarvex::detail::view_key) noexcept {}
+        explicit name##_view(::tarvex::detail::view_key) noexcept {}                       \
+        /* A response whose body was left out: its header alone, as SMSCs   */             \
+        /* refuse a bind or a submission; its body fields are then empty.   */             \
+        /* (A record above the header's four integers has body fields.)     */             \
+        bool header_only() const noexcept                                                  \
+        {                                                                                  \
+            return sizeof(record_type) > 4 * sizeof(std::uint32_t) && bytes().size() == 16; \
+        }
 #define TVX_PDU_END(name)                                                                  \
     }                                                                                      \
     ;
@@ -224,6 +234,10 @@ class pdu_view {
     {
         return std::visit([](const auto &b) { return b.tlvs(); }, body_);
     }
+    bool header_only() const noexcept
+    {
+        return std::visit([](const auto &b) { return b.header_only(); }, body_);
+    }
 
     // Made by the decoder alone: its body an empty view of type View.
     template <class View>
@@ -257,6 +271,70 @@ template <class View> result<View> decode_as(std::span<const std::uint8_t> pdu)
         return v.error();
     return *std::get_if<View>(&v->body());
 }
+
+// The octets to decode may come as any contiguous run of octet-sized
+// values: a std::span<const std::byte>, a std::string_view, a std::string,
+// a std::vector or std::array of char or std::uint8_t, or a pointer and a
+// length. A view borrows them, so a temporary container, which would be
+// gone before the view is used, does not compile; a temporary span or
+// string_view (which borrow in turn) does.
+template <class O>
+concept octet_type = std::same_as<std::remove_cv_t<O>, std::uint8_t> ||
+                     std::same_as<std::remove_cv_t<O>, char> ||
+                     std::same_as<std::remove_cv_t<O>, unsigned char> ||
+                     std::same_as<std::remove_cv_t<O>, std::byte>;
+template <class C>
+concept octet_range = std::ranges::contiguous_range<C> && std::ranges::sized_range<C> &&
+                      octet_type<std::ranges::range_value_t<C>>;
+
+namespace detail {
+template <octet_type O> std::span<const std::uint8_t> octets_of(const O *p, std::size_t n)
+{
+    return {reinterpret_cast<const std::uint8_t *>(p), n};
+}
+template <octet_range C> std::span<const std::uint8_t> octets_of(const C &c)
+{
+    return octets_of(std::ranges::data(c), std::ranges::size(c));
+}
+// A container that owns its octets, passed as a temporary.
+template <class C>
+concept owning_temporary = octet_range<C> && !std::ranges::borrowed_range<C> &&
+                           !std::is_lvalue_reference_v<C>;
+} // namespace detail
+
+template <octet_range C> result<pdu_view> decode(const C &pdu)
+{
+    return decode(detail::octets_of(pdu));
+}
+template <octet_range C> result<pdu_view> decode(const C &pdu, command_id want)
+{
+    return decode(detail::octets_of(pdu), want);
+}
+template <class View, octet_range C> result<View> decode_as(const C &pdu)
+{
+    return decode_as<View>(detail::octets_of(pdu));
+}
+template <octet_type O> result<pdu_view> decode(const O *pdu, std::size_t n)
+{
+    return decode(detail::octets_of(pdu, n));
+}
+template <octet_type O> result<pdu_view> decode(const O *pdu, std::size_t n, command_id want)
+{
+    return decode(detail::octets_of(pdu, n), want);
+}
+template <class View, octet_type O> result<View> decode_as(const O *pdu, std::size_t n)
+{
+    return decode_as<View>(detail::octets_of(pdu, n));
+}
+template <class C>
+    requires detail::owning_temporary<C>
+result<pdu_view> decode(C &&pdu) = delete;
+template <class C>
+    requires detail::owning_temporary<C>
+result<pdu_view> decode(C &&pdu, command_id want) = delete;
+template <class View, class C>
+    requires detail::owning_temporary<C>
+result<View> decode_as(C &&pdu) = delete;
 
 } // namespace tarvex
 

@@ -6,6 +6,8 @@
 #ifndef TARVEX_CPP_CALL_STATUS_H
 #define TARVEX_CPP_CALL_STATUS_H
 
+#include <string>
+
 #include "codec_status.h"
 #include "tarvex/result.hpp"
 
@@ -22,6 +24,21 @@ struct CallStatus {
 
     Status status() { return Status(code, text, sizeof text, pos); }
     tarvex::error error() const { return tarvex::error(code, text); }
+
+    // The error of a full pass run for the text of a quiet pass's refusal.
+    // A full pass that recorded none accepted what the quiet one refused:
+    // the passes disagree, and that is said, never a success with an empty
+    // text.
+    tarvex::error refusal(const char *call, const char *pdu) const
+    {
+        if (code != TARVEX_OK)
+            return error();
+        std::string t = call;
+        t += ": ";
+        t += pdu ? pdu : "the PDU";
+        t += ": the quiet pass refused what the full pass accepts (a fault of libtarvex)";
+        return tarvex::error(errc::internal, std::move(t));
+    }
 };
 
 } // namespace tarvex

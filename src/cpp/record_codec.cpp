@@ -7,6 +7,7 @@
 #include "codec_core.h"
 #include "codec_names.h"
 #include "codec_visit.h"
+#include "record_codec.h"
 #include "tarvex/encode.hpp"
 #include "tarvex/record.hpp"
 
@@ -59,7 +60,7 @@ namespace detail {
     Status st = cs.status();
     int len = 0;
     pack_record(st, "tarvex::encode", id, buf, size, &len, rec);
-    return cs.error();
+    return cs.refusal("tarvex::encode", pdu_name(id));
 }
 
 result<std::size_t> encode(std::uint32_t id, const void *rec, std::span<std::uint8_t> out)

@@ -54,8 +54,9 @@ error int_too_wide(std::string_view pdu, std::string_view param, std::size_t siz
         std::snprintf(number, sizeof number, "%lld", static_cast<long long>(value));
     else
         std::snprintf(number, sizeof number, "%llu", value);
-    return make_error(TARVEX_EARG, "tarvex::record::add_tlv: %.*s: %s does not fit %.*s, a %zu-octet "
-                                   "unsigned integer",
+    return make_error(TARVEX_EARG,
+                      "tarvex::record::add_tlv: %.*s: %s does not fit %.*s, a %zu-octet "
+                      "unsigned integer",
                       static_cast<int>(pdu.size()), pdu.data(), number,
                       static_cast<int>(param.size()), param.data(), size);
 }

@@ -173,7 +173,7 @@ template <class View>
     CallStatus cs;
     Status st = cs.status();
     decode_into<View, false>(res, st, call, want, pdu);
-    res = cs.error();
+    res = cs.refusal(call, View::pdu_name.data());
 }
 
 // Decodes a PDU whose octets 4 to 7 name the type of View. A view keeps no

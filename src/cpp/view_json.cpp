@@ -10,7 +10,8 @@
  * standard integer parameter of 1, 2 or 4 octets, a string for a standard
  * C-Octet String parameter that ends in its only NUL, and hex otherwise;
  * its "name" is null for a tag the standard does not name. Every PDU has
- * "tlv", its last key. */
+ * "tlv", its last key. A response of the header alone has the header's
+ * keys, "header_only":true and an empty "tlv". */
 #include <string>
 
 #include "charset.h"
@@ -252,6 +253,11 @@ template <class View> std::string write_json(const View &v)
     out += '"';
     UserData user;
     JsonWriter w{out, user, false};
+    if (v.header_only()) { // no body on the wire: none in the JSON
+        detail::view_access::visit_header(const_cast<View &>(v), w);
+        out += ",\"header_only\":true,\"tlv\":[]}";
+        return out;
+    }
     detail::visit_view(v, w);
     out += '}';
     return out;

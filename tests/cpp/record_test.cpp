@@ -16,6 +16,9 @@ namespace tlv = tarvex::tlv;
 
 const std::string message = "Zarnof Quilbe Tevrin";
 
+template <class T, auto Field>
+concept can_set_text = requires(record<T> &r) { r.set_text(Field, "x"); };
+
 // The submit_sm of the round-trip program, as tests/vectors/rt_pdus.txt has it.
 record<submit_sm_t> rt_submit_sm()
 {
@@ -96,11 +99,10 @@ TEST(Record, SetTextRefusesWhatDoesNotFit)
     EXPECT_EQ(nul.error().text(),
               "tarvex::record::set_text: submit_sm.service_type: a NUL at character 1 of the text");
 
-    auto octets = r.set_text(&submit_sm_t::short_message, "text");
-    ASSERT_FALSE(octets);
-    EXPECT_EQ(octets.error().code(), TARVEX_EARG);
-    EXPECT_EQ(octets.error().text(), "tarvex::record::set_text: submit_sm: the field at offset "
-                                     "110 of submit_sm_t is not a C-Octet String");
+    // short_message is no C-Octet String: set_text of it does not compile.
+    static_assert(!can_set_text<submit_sm_t, &submit_sm_t::short_message>);
+    static_assert(!can_set_text<submit_sm_t, &data_sm_t::service_type> &&
+                  can_set_text<submit_sm_t, &submit_sm_t::service_type>);
 
     ASSERT_TRUE(r.set_short_message(std::string(254, 'x')));
     auto sm = r.set_short_message(std::string(255, 'x'));
@@ -150,7 +152,8 @@ TEST(Record, TypedAddersRefuseValuesAboveTheirParameter)
     EXPECT_EQ(tarvex::find_tlv(r, tlv::message_payload)->size(), 1024u);
     EXPECT_FALSE(tarvex::find_tlv(r, tlv::dpf_result));
 
-    auto v = tarvex::decode(std::vector<std::uint8_t>{});
+    const std::vector<std::uint8_t> nothing;
+    auto v = tarvex::decode(nothing);
     EXPECT_FALSE(v);
     std::vector<std::uint8_t> storage;
     auto view = tarvex::view_of(r, storage);
@@ -169,7 +172,7 @@ TEST(Record, CountedListsStopAtWhatTheirCountCanSay)
     ASSERT_FALSE(more);
     EXPECT_EQ(more.error().code(), TARVEX_ECOUNT);
     EXPECT_EQ(m->number_of_dests, 255);
-    EXPECT_EQ(m.dest_addresses().size(), 255u);
+    EXPECT_EQ(m.dest_addr_def().size(), 255u);
     auto long_name = m.add_dest(std::string(21, 'n'));
     EXPECT_FALSE(long_name);
 }

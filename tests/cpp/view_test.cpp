@@ -101,13 +101,13 @@ TEST(ListViews, DestinationsAndUnsuccessfulDestinationsInWireOrder)
     ASSERT_TRUE(m) << m.error().text();
     EXPECT_EQ(m->number_of_dests(), 3);
     std::vector<std::string> dests;
-    for (const tarvex::dad_view &d : m->dest_addresses())
+    for (const tarvex::dad_view &d : m->dest_addr_def())
         dests.push_back(d.dest_flag() == 1
                             ? std::to_string(static_cast<int>(d.sme().dest_addr_ton())) + "/" +
                                   std::string(d.sme().destination_addr())
                             : "list " + std::string(d.dl_name()));
     EXPECT_EQ(dests, (std::vector<std::string>{"0/0900002222", "list list_name_01", "2/1100007777"}));
-    EXPECT_EQ(m->dest_addresses().size(), 3u);
+    EXPECT_EQ(m->dest_addr_def().size(), 3u);
     EXPECT_EQ(text_of(m->short_message()), "Zarnof Quilbe Tevrin");
     EXPECT_EQ(m->tlvs().size(), 2u);
 
@@ -130,7 +130,7 @@ TEST(ListViews, EachEntryHasOnlyItsOwnFields)
     auto m = tarvex::decode_as<tarvex::submit_multi_view>(vector_bytes("submit_multi_alternating"));
     ASSERT_TRUE(m) << m.error().text();
     std::vector<std::string> dests;
-    for (const tarvex::dad_view &d : m->dest_addresses())
+    for (const tarvex::dad_view &d : m->dest_addr_def())
         dests.push_back(std::to_string(d.dest_flag()) + " " +
                         std::to_string(static_cast<int>(d.sme().dest_addr_ton())) + "/" +
                         std::to_string(static_cast<int>(d.sme().dest_addr_npi())) + "/" +
@@ -180,6 +180,26 @@ TEST(ListViews, EachEntryHasOnlyItsOwnFields)
                   "\"destination_addr\":\"0900003333\",\"error_status_code\":69}]"),
               std::string::npos)
         << tarvex::to_json(*r);
+}
+
+// A list has one name: its field's, on the view, on the record and in JSON.
+TEST(ListViews, OneNameOnViewsRecordsAndJson)
+{
+    const Bytes &wire = vector_bytes("submit_multi");
+    auto m = tarvex::decode_as<tarvex::submit_multi_view>(wire);
+    ASSERT_TRUE(m) << m.error().text();
+    auto rec = tarvex::to_record(*m);
+    ASSERT_TRUE(rec) << rec.error().text();
+    EXPECT_EQ(rec->dest_addr_def().size(), m->dest_addr_def().size());
+    EXPECT_EQ(rec->get().dest_addr_def, &*rec->dest_addr_def().begin());
+    EXPECT_NE(tarvex::to_json(*m).find("\"dest_addr_def\":[{"), std::string::npos);
+
+    auto r = tarvex::decode_as<tarvex::submit_multi_resp_view>(vector_bytes("submit_multi_resp"));
+    ASSERT_TRUE(r) << r.error().text();
+    auto rr = tarvex::to_record(*r);
+    ASSERT_TRUE(rr) << rr.error().text();
+    EXPECT_EQ(rr->get().unsuccess_smes, &*rr->unsuccess_smes().begin());
+    EXPECT_NE(tarvex::to_json(*r).find("\"unsuccess_smes\":[{"), std::string::npos);
 }
 
 // A message_payload of 4000 octets arrives in a deliver_sm: the view holds

@@ -81,9 +81,9 @@ void check_lists(const tarvex::pdu_view &v)
         die("a TLV's value differs from its length", tarvex::to_json(v));
     std::visit(
         [&](const auto &b) {
-            if constexpr (requires { b.dest_addresses(); }) {
+            if constexpr (requires { b.dest_addr_def(); }) {
                 size_t d = 0;
-                for (const tarvex::dad_view &e : b.dest_addresses())
+                for (const tarvex::dad_view &e : b.dest_addr_def())
                     d += e.dest_flag() == 1 || e.dest_flag() == 2;
                 if (d != b.number_of_dests())
                     die("the destinations differ from number_of_dests", tarvex::to_json(v));
