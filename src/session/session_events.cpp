@@ -15,21 +15,30 @@ bool borrows(const event &e) noexcept
 
 } // namespace
 
-bool session_impl::push(const event &e) noexcept
+bool session_impl::make_room(std::size_t n) noexcept
 {
     std::size_t cap = events.capacity();
-    if (ev_count == cap) {
-        flat_array<event> bigger;
-        if (!bigger.reserve(mem, cap ? cap * 2 : 64, 0))
-            return false;
-        for (std::size_t i = 0; i < ev_count; ++i)
-            bigger[i] = events[(ev_head + i) & (cap - 1)];
-        events.free(mem);
-        events.swap(bigger);
-        ev_head = 0;
-        cap = events.capacity();
-    }
-    events[(ev_head + ev_count) & (cap - 1)] = e;
+    if (ev_count + n <= cap)
+        return true;
+    flat_array<event> bigger;
+    std::size_t want = cap ? cap * 2 : 64;
+    while (want < ev_count + n)
+        want *= 2;
+    if (!bigger.reserve(mem, want, 0))
+        return false;
+    for (std::size_t i = 0; i < ev_count; ++i)
+        bigger[i] = events[(ev_head + i) & (cap - 1)];
+    events.free(mem);
+    events.swap(bigger);
+    ev_head = 0;
+    return true;
+}
+
+bool session_impl::push(const event &e) noexcept
+{
+    if (!make_room(1))
+        return false;
+    events[(ev_head + ev_count) & (events.capacity() - 1)] = e;
     ++ev_count;
     if (borrows(e))
         ++borrowing;

@@ -24,6 +24,10 @@ namespace tarvex::session::detail {
 
 inline constexpr std::uint32_t nil = 0xFFFFFFFFu;
 inline constexpr std::uint32_t max_sequence = 0x7FFFFFFFu;
+// The most events one step makes: a PDU received (response, protocol_error,
+// state_changed, bound, throttled, window_open, and the unbind that may
+// follow), a time-out, an answer.
+inline constexpr std::size_t step_events = 8;
 
 enum class slot_kind : std::uint8_t {
     free,
@@ -121,7 +125,9 @@ struct session_impl {
     char close_text[128] = {};
     std::string_view close_view;
 
-    // events.cpp
+    // events.cpp. Each step that makes events makes room for all it may
+    // make first, so that it never stops half done for want of memory.
+    bool make_room(std::size_t n) noexcept;
     bool push(const event &e) noexcept;
     const event *pull() noexcept;
 
