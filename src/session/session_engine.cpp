@@ -117,6 +117,7 @@ engine::~engine()
     impl_->table.free(mem);
     impl_->tokens.free(mem);
     impl_->events.free(mem);
+    impl_->retired.free(mem);
     impl_->~session_impl();
     mem.release(impl_, sizeof(session_impl));
     impl_ = nullptr;
