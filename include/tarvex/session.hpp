@@ -91,7 +91,7 @@ struct options {
     // A request without its response this long after it was sent ends in
     // timed_out; a response that still comes is reported as late_response
     // (while the request's slot in the engine's table has not been taken
-    // by a later request: at least as long as `window` further requests).
+    // by a later request: for at least the next 63 requests).
     duration response_timeout = std::chrono::seconds(10);
     // enquire_link is sent when nothing has come from the peer for this long
     // while bound; zero: never.
