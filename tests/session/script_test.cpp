@@ -261,13 +261,7 @@ std::vector<script> scripts()
            act::answer,
            {},
            {"state open>bound_trx", "bound bound_trx esme1"},
-           {
-               0x00, 0x00, 0x00, 0x11, // command_length 17
-               0x80, 0x00, 0x00, 0x09, // command_id bind_transceiver_resp
-               0x00, 0x00, 0x00, 0x00, // command_status ESME_ROK
-               0x00, 0x00, 0x00, 0x01, // sequence_number 1
-               0x00,                   // system_id ""
-           }},
+           bind_trx_resp_1_empty},
           {2, act::none, submit_sm(2), {"request submit_sm seq=2 token"}, {}}}},
         {"outbind_then_bind_receiver",
          esme_opt(),
@@ -328,13 +322,7 @@ std::vector<script> scripts()
            act::answer,
            {},
            {"state open>bound_trx", "bound bound_trx esme1"},
-           {
-               0x00, 0x00, 0x00, 0x11, // command_length 17
-               0x80, 0x00, 0x00, 0x09, // command_id bind_transceiver_resp
-               0x00, 0x00, 0x00, 0x00, // command_status ESME_ROK
-               0x00, 0x00, 0x00, 0x01, // sequence_number 1
-               0x00,                   // system_id ""
-           }},
+           bind_trx_resp_1_empty},
           {5, act::none, bind_trx_1, {"error not_allowed 0x00000009 seq=1 answered ESME_RALYBND"},
            header(0x80000009, 0x05, 1)}}},
         {"bind_times_out",
