@@ -154,16 +154,25 @@ struct session_impl {
         using E = std::decay_t<T>;
         if (!make_room(1))
             return false;
-        // An empty ring starts again at its front, beside the slot still
-        // held, so that the few slots in use stay in the cache.
+        next_slot().template emplace<E>(std::forward<T>(e));
+        commit_slot<E>();
+        return true;
+    }
+    // The slot the next event takes, to build it in place after
+    // make_room(), and the count of it once it is whole. An empty ring
+    // starts again at its front, beside the slot still held, so that the
+    // few slots in use stay in the cache.
+    event &next_slot() noexcept
+    {
         if (ev_count == 0)
             ev_head = current_in_ring && held == 0 ? 1 : 0;
-        events[(ev_head + ev_count) & (events.capacity() - 1)].template emplace<E>(
-            std::forward<T>(e));
+        return events[(ev_head + ev_count) & (events.capacity() - 1)];
+    }
+    template <class E> void commit_slot() noexcept
+    {
         ++ev_count;
         if constexpr (borrows_input<E>)
             ++borrowing;
-        return true;
     }
     const event *pull() noexcept;
 
