@@ -1,0 +1,72 @@
+// The event queue: a ring of events, and after it the close's events, made
+// from the table as they are pulled so that a close needs no memory.
+//
+// next_event() hands out a pointer into the ring, not a copy (an event is
+// some 260 octets): the slot stays out of use until the next pull, and when
+// the ring grows meanwhile its old storage is kept until then.
+#include "session_impl.h"
+
+namespace tarvex::session::detail {
+
+bool session_impl::grow_events(std::size_t n) noexcept
+{
+    std::size_t cap = events.capacity();
+    flat_array<event> bigger;
+    std::size_t want = cap ? cap * 2 : 64;
+    while (want < ev_count + n + 1)
+        want *= 2;
+    if (!bigger.reserve(mem, want, 0))
+        return false;
+    for (std::size_t i = 0; i < ev_count; ++i)
+        bigger[i] = events[(ev_head + i) & (cap - 1)];
+    if (current_in_ring) {
+        retired.free(mem);
+        retired.swap(events);
+        current_in_ring = false;
+    }
+    events.free(mem);
+    events.swap(bigger);
+    ev_head = 0;
+    return true;
+}
+
+const event *session_impl::pull() noexcept
+{
+    retired.free(mem);
+    current_in_ring = false;
+    if (ev_count > 0) {
+        const event *e = &events[ev_head];
+        held = ev_head;
+        ev_head = (ev_head + 1) & (events.capacity() - 1);
+        --ev_count;
+        if (borrows(*e))
+            --borrowing;
+        current_in_ring = true;
+        return e;
+    }
+    switch (closing) {
+    case close_step::state_change:
+        closing = close_step::unanswered;
+        current = state_changed{closed_from, state::closed};
+        return &current;
+    case close_step::unanswered:
+        if (head != nil) {
+            outgoing &o = table[head];
+            current = unanswered{o.user, command_id{o.command_id}, o.seq};
+            end_live(head);
+            o.kind = slot_kind::free;
+            return &current;
+        }
+        [[fallthrough]];
+    case close_step::closed:
+        closing = close_step::done;
+        current = closed{why, close_view};
+        return &current;
+    case close_step::none:
+    case close_step::done:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace tarvex::session::detail

@@ -1,0 +1,299 @@
+// The engine's inside. Two machines share it, as the design has them: the
+// input (the framer's piece of a PDU and what each PDU does to the state)
+// and the requests outstanding with their deadlines.
+//
+// Requests of this side live in a flat table indexed by sequence_number
+// (its low bits): a response finds its request in one step. The live ones
+// are linked in the order they were sent, which is also the order of their
+// deadlines (one time-out for all, and time never goes back), so the first
+// is the next to time out. A request that timed out stays in its slot,
+// marked late, until its slot is wanted again: its late response still
+// finds it.
+#ifndef TARVEX_SESSION_IMPL_H
+#define TARVEX_SESSION_IMPL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "session_memory.h"
+#include "session_table.h"
+#include "tarvex/session.hpp"
+
+namespace tarvex::session::detail {
+
+inline constexpr std::uint32_t nil = 0xFFFFFFFFu;
+inline constexpr std::uint32_t max_sequence = 0x7FFFFFFFu;
+// The most events one step makes: a PDU received (response, protocol_error,
+// state_changed, bound, throttled, window_open, and the unbind that may
+// follow), a time-out, an answer.
+inline constexpr std::size_t step_events = 8;
+
+enum class slot_kind : std::uint8_t {
+    free,
+    live,     // a request of the application awaiting its response
+    late,     // timed out; kept for its late response
+    internal, // the engine's own enquire_link or unbind
+};
+
+struct outgoing {
+    std::uint32_t seq;
+    std::uint32_t command_id;
+    std::uint64_t user;
+    time_point deadline;
+    std::uint32_t prev;
+    std::uint32_t next;
+    slot_kind kind;
+    bool windowed; // counts in the window (every request but enquire_link)
+};
+
+// A request of the peer awaiting the application's answer.
+struct incoming {
+    std::uint32_t seq;
+    std::uint32_t command_id;
+    std::uint32_t generation; // 0 while the slot is free
+    std::uint32_t next_free;
+};
+
+// Events that hold views or octets of the input.
+template <class E>
+inline constexpr bool borrows_input =
+    std::is_same_v<E, request_received> || std::is_same_v<E, response> ||
+    std::is_same_v<E, late_response> || std::is_same_v<E, protocol_error>;
+
+inline bool borrows(const event &e) noexcept
+{
+    return std::visit([](const auto &v) { return borrows_input<std::decay_t<decltype(v)>>; }, e);
+}
+
+// What the closing sequence of events has left to give: they are made as
+// they are pulled, from the table, so that a close needs no memory.
+enum class close_step : std::uint8_t { none, state_change, unanswered, closed, done };
+
+struct session_impl {
+    options opt;
+    memory mem;
+    state st = state::open;
+
+    // --- input ---
+    // The PDU that came in pieces: two buffers that take turns, so that the
+    // one completed at the start of a feed stays valid while the next piece
+    // starts in the other.
+    flat_array<std::uint8_t> piece[2];
+    std::size_t piece_len = 0; // octets of the PDU in piece[piece_at]
+    int piece_at = 0;
+    time_point now{};
+    time_point last_rx{};
+
+    // --- output ---
+    byte_queue out;
+
+    // --- requests of this side ---
+    flat_array<outgoing> table;
+    std::uint32_t mask = 0;
+    std::uint32_t head = nil; // oldest live request
+    std::uint32_t tail = nil;
+    std::size_t live = 0;
+    std::size_t in_window = 0;
+    std::uint32_t next_seq = 1;
+    bool refused = false;   // a send was refused since the window last opened
+    bool bind_pending = false;
+    bind_type binding = bind_type::transceiver;
+
+    // --- the engine's own requests ---
+    std::uint32_t enquire_seq = 0; // 0: none outstanding
+    time_point enquire_deadline{};
+    bool unbinding = false; // unbind() called: draining, then unbind out
+    std::uint32_t unbind_seq = 0;
+    time_point unbind_deadline{};
+
+    // --- throttling ---
+    bool paused = false;
+    time_point pause_until{};
+    duration pause_next{};
+
+    // --- requests of the peer ---
+    flat_array<incoming> tokens;
+    std::size_t tokens_used = 0; // slots ever handed out
+    std::uint32_t free_token = nil;
+    std::size_t backlog = 0;
+    std::uint32_t generation = 0;
+    std::uint32_t bind_token = 0; // generation of the SMSC's unanswered bind
+    char peer_system_id[17] = {};
+
+    // --- events ---
+    flat_array<event> events;
+    std::size_t ev_head = 0;
+    std::size_t ev_count = 0;
+    bool current_in_ring = false; // the last event pulled lies in `events`
+    std::size_t held = 0;         // at this slot
+    flat_array<event> retired;    // the ring's storage before it grew
+    event current{window_open{}}; // the close's events, made when pulled
+    // Queued events that borrow octets of the last feed.
+    std::size_t borrowing = 0;
+
+    // --- close ---
+    close_step closing = close_step::none;
+    state closed_from = state::open;
+    close_reason why = close_reason::closed_here;
+    char close_text[128] = {};
+    std::string_view close_view;
+
+    // events.cpp. Each step that makes events makes room for all it may
+    // make first, so that it never stops half done for want of memory. The
+    // slot of the event last pulled stays out of use.
+    bool make_room(std::size_t n) noexcept
+    {
+        return ev_count + n + 1 <= events.capacity() || grow_events(n);
+    }
+    bool grow_events(std::size_t n) noexcept;
+    template <class T> bool push(T &&e) noexcept
+    {
+        using E = std::decay_t<T>;
+        if (!make_room(1))
+            return false;
+        next_slot().template emplace<E>(std::forward<T>(e));
+        commit_slot<E>();
+        return true;
+    }
+    // The slot the next event takes, to build it in place after
+    // make_room(), and the count of it once it is whole. An empty ring
+    // starts again at its front, beside the slot still held, so that the
+    // few slots in use stay in the cache.
+    event &next_slot() noexcept
+    {
+        if (ev_count == 0)
+            ev_head = current_in_ring && held == 0 ? 1 : 0;
+        return events[(ev_head + ev_count) & (events.capacity() - 1)];
+    }
+    template <class E> void commit_slot() noexcept
+    {
+        ++ev_count;
+        if constexpr (borrows_input<E>)
+            ++borrowing;
+    }
+    const event *pull() noexcept;
+
+    // output.cpp: each writes one whole PDU at the end of the output, or
+    // fails with no_memory and writes nothing.
+    bool write_header(std::uint32_t id, command_status status, std::uint32_t seq) noexcept;
+    bool write_empty_response(std::uint32_t id, command_status status, std::uint32_t seq) noexcept;
+    // These two leave the PDU uncommitted at out.end() and give its size.
+    result<std::size_t> write_record(std::uint32_t id, const void *rec);
+    result<std::size_t> write_cleared(std::uint32_t id, command_status status);
+
+    // requests.cpp
+    bool seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept;
+    void link(std::uint32_t slot) noexcept
+    {
+        outgoing &o = table[slot];
+        o.prev = tail;
+        o.next = nil;
+        if (tail != nil)
+            table[tail].next = slot;
+        else
+            head = slot;
+        tail = slot;
+    }
+    void unlink(std::uint32_t slot) noexcept
+    {
+        outgoing &o = table[slot];
+        if (o.prev != nil)
+            table[o.prev].next = o.next;
+        else
+            head = o.next;
+        if (o.next != nil)
+            table[o.next].prev = o.prev;
+        else
+            tail = o.prev;
+    }
+    // Takes a live request off the list and out of the counts.
+    void end_live(std::uint32_t slot) noexcept
+    {
+        unlink(slot);
+        --live;
+        if (table[slot].windowed)
+            --in_window;
+    }
+    // The slot of the request that a response of command_id `response`
+    // and sequence_number `seq` answers (a generic_nack answers any), or
+    // nil.
+    std::uint32_t find(std::uint32_t seq, std::uint32_t response) const noexcept
+    {
+        std::uint32_t at = seq & mask;
+        const outgoing &o = table[at];
+        if (o.kind == slot_kind::free || o.seq != seq)
+            return nil;
+        if (response != response_id(o.command_id) && response != GENERIC_NACK)
+            return nil;
+        return at;
+    }
+    bool send_internal(std::uint32_t id, std::uint32_t &seq) noexcept;
+    void request_done() noexcept;
+    void throttle(const outgoing &o, command_status status) noexcept;
+
+    // Requests of the peer awaiting the application's answer: slots reused
+    // through a free list, each handed out with a new generation, so that a
+    // token answered once, or of an earlier request in its slot, is
+    // refused. False when no memory comes for a new slot.
+    bool take_token(std::uint32_t seq, std::uint32_t id, token &t) noexcept
+    {
+        std::uint32_t slot = free_token;
+        if (slot != nil) {
+            free_token = tokens[slot].next_free;
+        } else {
+            if (!tokens.reserve(mem, tokens_used + 1, tokens_used))
+                return false;
+            slot = static_cast<std::uint32_t>(tokens_used++);
+        }
+        if (++generation == 0)
+            generation = 1;
+        tokens[slot] = {seq, id, generation, nil};
+        ++backlog;
+        t = {slot, generation};
+        return true;
+    }
+    incoming *token_entry(token t) noexcept
+    {
+        if (t.generation == 0 || t.slot >= tokens_used ||
+            tokens[t.slot].generation != t.generation)
+            return nullptr;
+        return &tokens[t.slot];
+    }
+    void drop_token(token t) noexcept
+    {
+        tokens[t.slot].generation = 0;
+        tokens[t.slot].next_free = free_token;
+        free_token = t.slot;
+        --backlog;
+    }
+
+    // receive.cpp
+    void receive(std::span<const std::uint8_t> pdu) noexcept;
+    void unframable(std::span<const std::uint8_t> head, std::string_view reason) noexcept;
+
+    // state.cpp
+    void set_state(state to) noexcept;
+    void close_with(close_reason r, std::string_view text) noexcept;
+    // Whether a timer may be due at `now`: the cheap test before the run.
+    bool timer_due() const noexcept
+    {
+        return (head != nil && table[head].deadline <= now) ||
+               (enquire_seq != 0 && enquire_deadline <= now) ||
+               (enquire_seq == 0 && opt.enquire_link_idle > duration::zero() &&
+                now - last_rx >= opt.enquire_link_idle) ||
+               (paused && pause_until <= now) || unbinding;
+    }
+    void run_timers() noexcept;
+    void start_unbind() noexcept;
+    void out_of_memory() noexcept;
+    void answered_request(std::uint32_t id, command_status status) noexcept;
+};
+
+result<void> fail(errc code, const char *text);
+
+} // namespace tarvex::session::detail
+
+#endif
