@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "tarvex/tarvex_export.h"
+
 namespace tarvex::io {
 
 using clock = std::chrono::steady_clock;
@@ -57,7 +59,7 @@ struct close_reason {
 };
 
 // The name of a close_kind ("peer_closed"...).
-const char *to_string(close_kind kind) noexcept;
+TARVEX_EXTERN const char *to_string(close_kind kind) noexcept;
 
 // What a client connection does after it closed.
 enum class after_close {
