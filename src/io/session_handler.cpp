@@ -75,6 +75,13 @@ time_point session_handler::next_deadline() const
     return t;
 }
 
+bool session_handler::want_bytes() const
+{
+    // What the engine has to write grows with what it reads (responses):
+    // beyond this much, read no more until the peer took some.
+    return !engine_ || engine_->to_write().size() < hold_limit;
+}
+
 bool session_handler::want_close() const
 {
     return failed_ || (engine_ && engine_->finished());

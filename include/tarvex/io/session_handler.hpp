@@ -49,11 +49,13 @@ class TARVEX_EXTERN session_handler : public connection_handler {
     std::size_t bytes_to_write(std::span<std::uint8_t> room) final;
     time_point next_deadline() const final;
     bool want_close() const final;
+    bool want_bytes() const final;
     bool established() const final;
     void on_shutdown(time_point now) final;
     after_close on_closed(const close_reason &why, time_point now) final;
 
   private:
+    static constexpr std::size_t hold_limit = 1024 * 1024;
     void pull_events(time_point now);
 
     session::options options_;
