@@ -21,21 +21,22 @@ class output_buffer {
     bool empty() const noexcept { return head_ == tail_; }
     bool full() const noexcept { return size() >= limit_; }
 
-    // Where the next octets go: up to the limit, less what is waiting.
+    // Where the next octets go: at least 4 KiB (or what is left to the
+    // limit), more when the buffer has grown. It grows only when that much
+    // is not free, that is when a writer filled what it was given.
     std::span<std::uint8_t> room()
     {
         std::size_t want = limit_ - size();
         if (want == 0)
             return {};
-        if (head_ > 0 && buf_.size() - tail_ < want) {
+        std::size_t need = std::min(want, initial);
+        if (buf_.size() - tail_ < need && head_ > 0) {
             std::memmove(buf_.data(), buf_.data() + head_, size());
             tail_ -= head_;
             head_ = 0;
         }
-        if (buf_.size() - tail_ < want) {
-            std::size_t grown = std::max<std::size_t>(buf_.size() * 2, initial);
-            buf_.resize(std::min(std::max(grown, tail_ + std::min(want, initial)), limit_));
-        }
+        if (buf_.size() - tail_ < need)
+            buf_.resize(std::min(std::max(buf_.size() * 2, tail_ + need), limit_));
         return {buf_.data() + tail_, std::min(want, buf_.size() - tail_)};
     }
     void commit(std::size_t n) noexcept { tail_ += n; }
