@@ -63,6 +63,12 @@ function stop(status) {
   process.exit(status);
 }
 
+// With --ids hex the numbers start at 0xA0000000, so that a hex id always
+// has a letter and never reads as the decimal id of another message.
+function messageNumber(n) {
+  return opts.ids === 'hex' ? 0xA0000000 + n : n;
+}
+
 function messageId(n) {
   return opts.ids === 'hex' ? n.toString(16).toUpperCase().padStart(10, '0') : String(n);
 }
@@ -102,7 +108,7 @@ const server = smpp.createServer((session) => {
         counts.submits++;
         counts.outstanding++;
         counts.max_outstanding = Math.max(counts.max_outstanding, counts.outstanding);
-        const n = nextId++;
+        const n = messageNumber(nextId++);
         const wantsReceipt = (pdu.registered_delivery & 0x03) === 1;
         setTimeout(() => {
           if (wantsReceipt && opts.receiptFirst) receipt(session, pdu, n, counts);
