@@ -49,6 +49,11 @@ int connect_to(std::uint16_t port)
 
 TEST(DescriptorLimit, TheLoopWaitsInsteadOfSpinningAndAcceptsLater)
 {
+#ifdef TARVEX_SANITIZED
+    // UBSan tests memory for its vptr check through a pipe, which it cannot
+    // open while every descriptor is taken: it reports a false fault.
+    GTEST_SKIP() << "not under the sanitizers, which need descriptors of their own";
+#endif
     auto lp = std::move(loop::create().value());
     auto server = std::make_shared<record>();
     auto id = lp->listen({}, echo_factory(server));
