@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "json_text.h"
+
 // Prints the PDU of `len` octets at `pdu`, the `number`th of the input at
 // octet `offset`, as one JSON object, the C++ interface's to_json, and a
 // line end; a PDU that does not decode gives
@@ -22,8 +24,5 @@ void print_json_error(const std::string &text);
 // off, or a command_length that cannot be): a line of text, or with `json`
 // an object {"number":n,"offset":o,"error":"text"}.
 void print_frame_note(bool json, int number, size_t offset, const std::string &text);
-
-// `s` as a JSON string, quotes included.
-std::string json_string(const std::string &s);
 
 #endif

@@ -71,6 +71,16 @@ if [ "${TARVEX_INSTALLS_PROGRAMS:-1}" = 1 ]; then
   "$prefix/libexec/tarvex/submit_sm_rt" >/dev/null || fail "the installed submit_sm_rt does not run"
 fi
 
+# The event loop is a library of its own: libtarvex needs neither it nor
+# OpenSSL, and smload, built on it, is installed with the programs.
+needed=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "NEEDED" { print $2 }')
+if grep -qE 'libssl|libcrypto|libtarvex_io' <<<"$needed"; then
+  fail "libtarvex depends on the event loop or OpenSSL: $needed"
+fi
+if [ -e "$lib/libtarvex_io.so" ] && [ "${TARVEX_INSTALLS_PROGRAMS:-1}" = 1 ]; then
+  [ -x "$prefix/bin/smload" ] || fail "no smload in $prefix/bin"
+fi
+
 # Only the public headers are installed, never the codec's own.
 if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
   fail "private codec headers installed in $prefix/include/tarvex"
@@ -118,5 +128,8 @@ through_pkg_config "$cc" c11 consumer.c consumer                      # (a)
 through_cmake_package C "$cc" consumer consumer                       # (b)
 through_pkg_config "$cxx" c++20 consumer.cpp consumer_cpp             # (c)
 through_cmake_package CXX "$cxx" consumer_cpp consumer_cpp            # (d)
+if [ -e "$lib/libtarvex_io.so" ]; then
+  through_cmake_package CXX "$cxx" consumer_io consumer_io            # (e) the event loop
+fi
 
 echo "install test: passed"
