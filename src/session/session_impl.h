@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "session_memory.h"
 #include "session_table.h"
@@ -24,6 +26,10 @@ namespace tarvex::session::detail {
 
 inline constexpr std::uint32_t nil = 0xFFFFFFFFu;
 inline constexpr std::uint32_t max_sequence = 0x7FFFFFFFu;
+// The most events one step makes: a PDU received (response, protocol_error,
+// state_changed, bound, throttled, window_open, and the unbind that may
+// follow), a time-out, an answer.
+inline constexpr std::size_t step_events = 8;
 
 enum class slot_kind : std::uint8_t {
     free,
@@ -50,6 +56,17 @@ struct incoming {
     std::uint32_t generation; // 0 while the slot is free
     std::uint32_t next_free;
 };
+
+// Events that hold views or octets of the input.
+template <class E>
+inline constexpr bool borrows_input =
+    std::is_same_v<E, request_received> || std::is_same_v<E, response> ||
+    std::is_same_v<E, late_response> || std::is_same_v<E, protocol_error>;
+
+inline bool borrows(const event &e) noexcept
+{
+    return std::visit([](const auto &v) { return borrows_input<std::decay_t<decltype(v)>>; }, e);
+}
 
 // What the closing sequence of events has left to give: they are made as
 // they are pulled, from the table, so that a close needs no memory.
@@ -110,7 +127,9 @@ struct session_impl {
     flat_array<event> events;
     std::size_t ev_head = 0;
     std::size_t ev_count = 0;
-    event current{window_open{}};
+    bool current_in_ring = false; // the last event pulled lies in `events`
+    flat_array<event> retired;    // the ring's storage before it grew
+    event current{window_open{}}; // the close's events, made when pulled
     // Queued events that borrow octets of the last feed.
     std::size_t borrowing = 0;
 
@@ -121,8 +140,26 @@ struct session_impl {
     char close_text[128] = {};
     std::string_view close_view;
 
-    // events.cpp
-    bool push(const event &e) noexcept;
+    // events.cpp. Each step that makes events makes room for all it may
+    // make first, so that it never stops half done for want of memory. The
+    // slot of the event last pulled stays out of use.
+    bool make_room(std::size_t n) noexcept
+    {
+        return ev_count + n + 1 <= events.capacity() || grow_events(n);
+    }
+    bool grow_events(std::size_t n) noexcept;
+    template <class T> bool push(T &&e) noexcept
+    {
+        using E = std::decay_t<T>;
+        if (!make_room(1))
+            return false;
+        events[(ev_head + ev_count) & (events.capacity() - 1)].template emplace<E>(
+            std::forward<T>(e));
+        ++ev_count;
+        if constexpr (borrows_input<E>)
+            ++borrowing;
+        return true;
+    }
     const event *pull() noexcept;
 
     // output.cpp: each writes one whole PDU at the end of the output, or

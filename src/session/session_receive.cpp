@@ -188,6 +188,8 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
 
 void session_impl::receive(std::span<const std::uint8_t> p) noexcept
 {
+    if (!make_room(step_events))
+        return out_of_memory();
     std::uint32_t id = load32(p.data() + 4);
     std::uint32_t seq = load32(p.data() + 12);
     pdu_index ix = index_of(id);
