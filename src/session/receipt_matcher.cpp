@@ -155,7 +155,10 @@ result<text::receipt> read_receipt(const View &v, std::span<const std::uint8_t> 
     std::optional<std::string_view> id = find_tlv(v, tlv::receipted_message_id);
     if (id && id->empty())
         id.reset(); // an empty parameter names nothing: the text's id counts
-    return text::parse_receipt(body, id, find_tlv(v, tlv::message_state));
+    std::optional<std::uint8_t> state;
+    if (auto st = find_tlv(v, tlv::message_state))
+        state = static_cast<std::uint8_t>(*st);
+    return text::parse_receipt(body, id, state);
 }
 
 } // namespace
