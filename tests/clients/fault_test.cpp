@@ -183,6 +183,19 @@ std::vector<FaultCase> fault_cases()
          bind_fails("Error in recv(): command_length 4294967295 is outside 16 to 1024 octets, "
                     "PDU refused"),
          {bind1}, none_of_one},
+        // A length refused after the bind ends the session at once: the
+        // octets that follow the length are not read as the next PDU, and
+        // no unbind is sent.
+        {"CommandLength1025ForSubmit", sub, one,
+         {{1, reply([] {
+               Bytes b = header(1025, 0x80000004, 0, 2);
+               Bytes unbind_resp = header(0x10, 0x80000006, 0, 3); // looks like an answer
+               b.insert(b.end(), unbind_resp.begin(), unbind_resp.end());
+               return b;
+           }())}},
+         {"Error in recv(): command_length 1025 is outside 16 to 1024 octets, PDU refused",
+          "Error in smpp send message."},
+         {bind1, submit2}, tally(0, 1, 1)},
         // A generic_nack decodes and refuses; any other PDU than the
         // awaited response is refused before decoding.
         {"GenericNackForBind", sub, one, {{0, reply(header(0x10, 0x80000000, 0x03, 1))}},
@@ -227,6 +240,8 @@ std::vector<FaultCase> fault_cases()
          bind_fails("Error in recv(): bind_transmitter_resp with sequence_number 99 does not "
                     "answer sequence_number 1, PDU refused"),
          {bind1}, none_of_one},
+        // A refused PDU ends the session at once: no unbind follows, and
+        // nothing more is read.
         {"EarlierSequenceNumberForSubmit", sub, one,
          {{1, reply([] {
                Bytes b = header(0x12, 0x80000004, 0, 1);
@@ -258,6 +273,26 @@ std::vector<FaultCase> fault_cases()
          {"Error in recv(): no submit_sm_resp (sequence_number 3) within 1 s",
           "Error in smpp send message."},
          {bind1, submit2, {0x00000004, 3}}, tally(1, 3, 2)},
+        // The SMSC unbinds while a response is awaited: its unbind is
+        // answered with unbind_resp, both show in the trace, and the run
+        // fails with the message unanswered.
+        {"UnbindOfTheSmscForSubmit", sub, one, {{1, reply(header(0x10, 0x00000006, 0, 9))}},
+         {"Error in recv(): the SMSC unbound (sequence_number 9) before submit_sm_resp "
+          "(sequence_number 2) came, unbind_resp sent",
+          "Error in smpp send message."},
+         {bind1, submit2, {0x80000006, 9}}, tally(0, 1, 1),
+         {"RECEIVE BUFFER \n   00 00 00 10 00 00 00 06   00 00 00 00 00 00 00 09",
+          "command_id              0x00000006 (6) unbind\n",
+          "SENDING PDU \ncommand_length          0x00000000 (0)\n"
+          "command_id              0x80000006 (2147483654) unbind_resp\n"
+          "command_status          0x00000000 (0) ESME_ROK\n"
+          "sequence_number         0x00000009 (9)\n",
+          "SENDING BUFFER \n   00 00 00 10 80 00 00 06   00 00 00 00 00 00 00 09"}},
+        {"UnbindOfTheSmscForSecondOfThree", bat, three, {{2, reply(header(0x10, 0x00000006, 0, 1))}},
+         {"Error in recv(): the SMSC unbound (sequence_number 1) before submit_sm_resp "
+          "(sequence_number 3) came, unbind_resp sent",
+          "Error in smpp send message."},
+         {bind1, submit2, {0x00000004, 3}, {0x80000006, 1}}, tally(1, 3, 2)},
         // Every message accepted, and still a failed run: a retry would
         // send the message again.
         {"SilentAtUnbind", sub, one, {{2, silence}},
@@ -290,6 +325,23 @@ std::vector<FaultCase> fault_cases()
           "sequence_number         0x00000007 (7)\n",
           "SENDING BUFFER \n   00 00 00 10 80 00 00 15   00 00 00 04 00 00 00 07",
           "RECEIVE BUFFER \n   00 00 00 15 80 00 00 02"}},
+        // enquire_links that keep coming do not make a wait longer: each is
+        // answered, and the wait ends at its time.
+        {"HundredEnquireLinksForBind", sub, one,
+         {{0, [] {
+               Answer a;
+               for (uint32_t seq = 1001; seq <= 1100; ++seq)
+                   a.segments.push_back(Segment{0, header(0x10, 0x00000015, 0, seq)});
+               return a;
+           }()}},
+         bind_fails("Error in recv(): no bind_transmitter_resp (sequence_number 1) within 1 s"),
+         [] {
+             std::vector<Seen> seen{bind1};
+             for (uint32_t seq = 1001; seq <= 1100; ++seq)
+                 seen.push_back({0x80000015, seq});
+             return seen;
+         }(),
+         none_of_one},
         {"TwoEnquireLinksBeforeSubmitResponse", bat, three,
          {{1, enquire_links_then({8, 9}, [] {
                Bytes b = header(0x12, 0x80000004, 0, 2);
