@@ -270,8 +270,9 @@ TEST(ReceiptMatcher, ParameterBeforeText)
 
     // A data_sm receipt, its text in message_payload, its id in the parameter.
     m.expect("c350", 3, 2s);
-    auto d = tarvex::decode_as<tarvex::data_sm_view>(
-        data_sm("stat:DELIVRD", receipted_message_id("50000")));
+    // The view borrows the octets: they must outlive it.
+    const Bytes pdu = data_sm("stat:DELIVRD", receipted_message_id("50000"));
+    auto d = tarvex::decode_as<tarvex::data_sm_view>(pdu);
     ASSERT_TRUE(d) << d.error().text();
     auto r = m.offer(*d, 3s);
     ASSERT_TRUE(r) << r.error().text();
