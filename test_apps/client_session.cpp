@@ -10,16 +10,11 @@
 #include "program_text.h"
 #include "record_fields.h"
 #include "tarvex/tarvex.hpp"
+#include "wire_be32.h"
 
 namespace ts = tarvex::session;
 
 namespace {
-
-uint32_t be32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
 
 void put_be32(uint8_t *p, uint32_t v)
 {
@@ -139,8 +134,8 @@ void client_session::send_unbind(engine &e, time_point now)
     unbind_t req;
     std::memset(&req, 0, sizeof req);
     req.command_id = UNBIND;
-    if (out.size() >= 16 && be32(out.data() + out.size() - 12) == UNBIND)
-        req.sequence_number = be32(out.data() + out.size() - 4);
+    if (out.size() >= 16 && load_be32(out.data() + out.size() - 12) == UNBIND)
+        req.sequence_number = load_be32(out.data() + out.size() - 4);
     std::vector<uint8_t> wire;
     if (encode_record(&req, wire) == 0)
         trace_sent(&req, wire);
@@ -171,12 +166,12 @@ void client_session::on_response(engine &e, const ts::response &r, time_point no
     trace_received(r.octets);
     tarvex_any_record rec;
     int rc = decode_received(r.octets, rec);
-    tarvex_destroy_lists(be32(r.octets.data() + 4), &rec);
+    tarvex_destroy_lists(load_be32(r.octets.data() + 4), &rec);
     if (rc != 0) {
         e.close(now);
         return fail(true);
     }
-    uint32_t id = be32(r.octets.data() + 4);
+    uint32_t id = load_be32(r.octets.data() + 4);
     uint32_t status = static_cast<uint32_t>(r.status);
     bool refused = id == GENERIC_NACK || status != 0;
     if (refused)
@@ -202,8 +197,8 @@ void client_session::on_response(engine &e, const ts::response &r, time_point no
 void client_session::on_request(engine &e, const ts::request_received &q)
 {
     std::span<const uint8_t> pdu = q.pdu.bytes();
-    uint32_t id = be32(pdu.data() + 4);
-    uint32_t seq = be32(pdu.data() + 12);
+    uint32_t id = load_be32(pdu.data() + 4);
+    uint32_t seq = load_be32(pdu.data() + 12);
     trace_received(pdu);
     if ((id != ENQUIRE_LINK && id != UNBIND) || !q.tok.empty())
         return refuse_pdu(e);
@@ -225,7 +220,7 @@ void client_session::on_request(engine &e, const ts::request_received &q)
 void client_session::on_protocol_error(engine &e, const ts::protocol_error &p)
 {
     if (p.kind == ts::problem::bad_length) {
-        uint32_t length = p.octets.size() >= 4 ? be32(p.octets.data()) : watch_.announced();
+        uint32_t length = p.octets.size() >= 4 ? load_be32(p.octets.data()) : watch_.announced();
         printf("Error in recv(): command_length %u is outside 16 to %zu octets, PDU refused\n",
                length, max_client_pdu);
         return refuse_pdu(e);
@@ -233,8 +228,8 @@ void client_session::on_protocol_error(engine &e, const ts::protocol_error &p)
     if (p.octets.size() < 16)
         return refuse_pdu(e);
     trace_received(p.octets);
-    uint32_t id = be32(p.octets.data() + 4);
-    uint32_t seq = be32(p.octets.data() + 12);
+    uint32_t id = load_be32(p.octets.data() + 4);
+    uint32_t seq = load_be32(p.octets.data() + 12);
     if (id == ENQUIRE_LINK && p.kind == ts::problem::not_allowed && p.answer) {
         // Before the bind is answered SMPP v3.4 takes no enquire_link: the
         // engine answered it with its status, and the wait goes on.
@@ -277,12 +272,12 @@ void client_session::on_closed_event(const ts::closed &c)
     trace_received(pdu);
     tarvex_any_record rec;
     int rc = decode_received(pdu, rec);
-    uint32_t id = be32(pdu.data() + 4);
+    uint32_t id = load_be32(pdu.data() + 4);
     tarvex_destroy_lists(id, &rec);
     if (rc != 0)
         return fail(false);
-    if (id == GENERIC_NACK || be32(pdu.data() + 8) != 0) {
-        print_refusal(UNBIND, id, be32(pdu.data() + 8));
+    if (id == GENERIC_NACK || load_be32(pdu.data() + 8) != 0) {
+        print_refusal(UNBIND, id, load_be32(pdu.data() + 8));
         return fail(false);
     }
     outcome_.unbound = true;

@@ -6,6 +6,7 @@
 
 #include "record_fields.h"
 #include "tarvex/tarvex.hpp"
+#include "wire_be32.h"
 
 void print_traced(const char *heading, int rc, const dump_text &text, const char *call)
 {
@@ -22,12 +23,6 @@ namespace {
 // The room that no request of the clients comes near: a message_payload of
 // 65535 octets and every field of a submit_sm.
 constexpr size_t max_request = 1 << 20;
-
-uint32_t be32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
 
 } // namespace
 
@@ -96,7 +91,7 @@ int decode_received(std::span<const uint8_t> pdu, tarvex_any_record &rec)
     // of the PDU's view shows them.
     if (status[0] != '\0')
         printf("%s\n", status);
-    if (!pdu_has_tlv_list(be32(pdu.data() + 4)))
+    if (!pdu_has_tlv_list(load_be32(pdu.data() + 4)))
         if (tarvex::result<tarvex::pdu_view> view = tarvex::decode(pdu))
             print_lines_from(tarvex::to_string(*view).c_str(), "tlv[");
     return 0;

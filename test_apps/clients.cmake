@@ -14,12 +14,14 @@ add_library(tarvex_clients STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pdu_watch.cpp)
 target_include_directories(tarvex_clients PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tarvex_clients PUBLIC tarvex tarvex_io tarvex_app_common LibXml2::LibXml2)
-target_compile_options(tarvex_clients PRIVATE -fno-exceptions -fno-rtti)
+# With RTTI: the session derives from the event loop's handler classes,
+# whose library checks them by their type information under UBSan.
+target_compile_options(tarvex_clients PRIVATE -fno-exceptions)
 
 foreach(client smsubmit smbatch)
   add_executable(${client} ${CMAKE_CURRENT_LIST_DIR}/${client}.cpp)
   target_link_libraries(${client} PRIVATE tarvex_clients)
-  target_compile_options(${client} PRIVATE -fno-exceptions -fno-rtti)
+  target_compile_options(${client} PRIVATE -fno-exceptions)
 endforeach()
 
 install(TARGETS smsubmit smbatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
