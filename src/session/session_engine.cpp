@@ -187,7 +187,8 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
             s.receive({buf.data(), total});
         }
     }
-    s.run_timers();
+    if (s.timer_due())
+        s.run_timers();
     if (s.st == state::closed && s.why == close_reason::no_memory)
         return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
     return {};

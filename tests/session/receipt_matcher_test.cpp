@@ -270,8 +270,7 @@ TEST(ReceiptMatcher, ParameterBeforeText)
 
     // A data_sm receipt, its text in message_payload, its id in the parameter.
     m.expect("c350", 3, 2s);
-    // The view borrows the octets: they must outlive it.
-    const Bytes pdu = data_sm("stat:DELIVRD", receipted_message_id("50000"));
+    Bytes pdu = data_sm("stat:DELIVRD", receipted_message_id("50000")); // the view borrows it
     auto d = tarvex::decode_as<tarvex::data_sm_view>(pdu);
     ASSERT_TRUE(d) << d.error().text();
     auto r = m.offer(*d, 3s);
@@ -286,7 +285,8 @@ TEST(ReceiptMatcher, NotAReceiptAndNoId)
 {
     receipt_matcher m;
     m.expect("1", 1, 0ms);
-    auto v = tarvex::decode_as<tarvex::deliver_sm_view>(deliver_sm(receipt_text("1"), {}, 0x00));
+    Bytes pdu = deliver_sm(receipt_text("1"), {}, 0x00); // esm_class 0: a message
+    auto v = tarvex::decode_as<tarvex::deliver_sm_view>(pdu);
     ASSERT_TRUE(v);
     auto r = m.offer(*v, 1s);
     ASSERT_TRUE(r);
