@@ -335,6 +335,9 @@ class TARVEX_EXTERN engine {
     std::size_t outstanding() const noexcept;
 
     // A bind of the ESME (interface_version 0x34), sent as send() sends.
+    // A bind that timed out leaves the session open even when its response
+    // comes late (late_response): the peer's state is then unknown, and the
+    // session is best closed.
     result<std::uint32_t> bind(bind_type type, std::string_view system_id,
                                std::string_view password, std::string_view system_type,
                                std::uint64_t user, time_point now);

@@ -36,6 +36,7 @@ const event *session_impl::pull() noexcept
     current_in_ring = false;
     if (ev_count > 0) {
         const event *e = &events[ev_head];
+        held = ev_head;
         ev_head = (ev_head + 1) & (events.capacity() - 1);
         --ev_count;
         if (borrows(*e))

@@ -128,6 +128,7 @@ struct session_impl {
     std::size_t ev_head = 0;
     std::size_t ev_count = 0;
     bool current_in_ring = false; // the last event pulled lies in `events`
+    std::size_t held = 0;         // at this slot
     flat_array<event> retired;    // the ring's storage before it grew
     event current{window_open{}}; // the close's events, made when pulled
     // Queued events that borrow octets of the last feed.
@@ -153,12 +154,25 @@ struct session_impl {
         using E = std::decay_t<T>;
         if (!make_room(1))
             return false;
-        events[(ev_head + ev_count) & (events.capacity() - 1)].template emplace<E>(
-            std::forward<T>(e));
+        next_slot().template emplace<E>(std::forward<T>(e));
+        commit_slot<E>();
+        return true;
+    }
+    // The slot the next event takes, to build it in place after
+    // make_room(), and the count of it once it is whole. An empty ring
+    // starts again at its front, beside the slot still held, so that the
+    // few slots in use stay in the cache.
+    event &next_slot() noexcept
+    {
+        if (ev_count == 0)
+            ev_head = current_in_ring && held == 0 ? 1 : 0;
+        return events[(ev_head + ev_count) & (events.capacity() - 1)];
+    }
+    template <class E> void commit_slot() noexcept
+    {
         ++ev_count;
         if constexpr (borrows_input<E>)
             ++borrowing;
-        return true;
     }
     const event *pull() noexcept;
 

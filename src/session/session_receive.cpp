@@ -164,8 +164,17 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
             s.out_of_memory();
         return;
     }
-    if (!s.push(response{o.user, command_id{o.command_id}, seq, status, p, view()}) ||
-        !report_malformed())
+    // Built in its slot (receive made the room): the view is copied once.
+    response &r = s.next_slot().emplace<response>();
+    r.user = o.user;
+    r.request = command_id{o.command_id};
+    r.sequence_number = seq;
+    r.status = status;
+    r.octets = p;
+    if (v)
+        r.pdu = *v;
+    s.commit_slot<response>();
+    if (!report_malformed())
         return s.out_of_memory();
     if (is_bind(o.command_id)) {
         s.bind_pending = false;

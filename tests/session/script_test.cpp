@@ -17,7 +17,7 @@ namespace {
 using namespace wire;
 using V = std::vector<std::string>;
 
-enum class act { none, bind, submit, answer, unbind, close, disconnect };
+enum class act { none, bind, bind_rx, submit, answer, refuse, unbind, close, disconnect };
 
 struct step {
     long ms;
@@ -261,14 +261,75 @@ std::vector<script> scripts()
            act::answer,
            {},
            {"state open>bound_trx", "bound bound_trx esme1"},
-           {
-               0x00, 0x00, 0x00, 0x11, // command_length 17
-               0x80, 0x00, 0x00, 0x09, // command_id bind_transceiver_resp
-               0x00, 0x00, 0x00, 0x00, // command_status ESME_ROK
-               0x00, 0x00, 0x00, 0x01, // sequence_number 1
-               0x00,                   // system_id ""
-           }},
+           bind_trx_resp_1_empty},
           {2, act::none, submit_sm(2), {"request submit_sm seq=2 token"}, {}}}},
+        {"outbind_then_bind_receiver",
+         esme_opt(),
+         {{0,
+           act::none,
+           {
+               0x00, 0x00, 0x00, 0x18, // command_length 24
+               0x00, 0x00, 0x00, 0x0B, // command_id outbind
+               0x00, 0x00, 0x00, 0x00, // command_status
+               0x00, 0x00, 0x00, 0x07, // sequence_number 7
+               'S',  'M',  'S',  'C',  0x00, // system_id "SMSC"
+               'p',  'w',  0x00,       // password "pw"
+           },
+           {"state open>outbind", "request outbind seq=7"},
+           {}},
+          {1, act::bind, {}, {}, {}, 1, true}, // after outbind, bind_receiver only
+          {2,
+           act::bind_rx,
+           {},
+           {},
+           {
+               0x00, 0x00, 0x00, 0x1E,             // command_length 30
+               0x00, 0x00, 0x00, 0x01,             // command_id bind_receiver
+               0x00, 0x00, 0x00, 0x00,             // command_status
+               0x00, 0x00, 0x00, 0x01,             // sequence_number 1
+               'e',  's',  'm',  'e',  '1',  0x00, // system_id "esme1"
+               'p',  'w',  0x00,                   // password "pw"
+               0x00,                               // system_type ""
+               0x34,                               // interface_version 3.4
+               0x00,                               // addr_ton
+               0x00,                               // addr_npi
+               0x00,                               // address_range ""
+           },
+           2},
+          {3,
+           act::none,
+           {
+               0x00, 0x00, 0x00, 0x15,       // command_length 21
+               0x80, 0x00, 0x00, 0x01,       // command_id bind_receiver_resp
+               0x00, 0x00, 0x00, 0x00,       // command_status ESME_ROK
+               0x00, 0x00, 0x00, 0x01,       // sequence_number 1
+               'S',  'M',  'S',  'C',  0x00, // system_id "SMSC"
+           },
+           {"response bind_receiver seq=1 ESME_ROK user=2", "state outbind>bound_rx",
+            "bound bound_rx SMSC"},
+           {}},
+          {4, act::submit, {}, {}, {}, 3, true}, // a receiver submits nothing
+          {5, act::none, deliver_sm(8), {"request deliver_sm seq=8 token"}, {}}}},
+        {"smsc_refuses_a_bind_then_accepts",
+         smsc_opt(),
+         {{0, act::none, bind_trx_1, {"request bind_transceiver seq=1 token"}, {}},
+          {1, act::none, bind_trx_1,
+           {"error not_allowed 0x00000009 seq=1 answered ESME_RINVBNDSTS"},
+           header(0x80000009, rinvbndsts, 1)},
+          {2, act::refuse, {}, {}, bind_trx_resp_1_refused},
+          {3, act::none, bind_trx_1, {"request bind_transceiver seq=1 token"}, {}},
+          {4,
+           act::answer,
+           {},
+           {"state open>bound_trx", "bound bound_trx esme1"},
+           bind_trx_resp_1_empty},
+          {5, act::none, bind_trx_1, {"error not_allowed 0x00000009 seq=1 answered ESME_RALYBND"},
+           header(0x80000009, 0x05, 1)}}},
+        {"bind_times_out",
+         quick,
+         {{0, act::bind, {}, {}, bind_trx_1, 1},
+          {1000, act::none, {}, {"timed_out bind_transceiver seq=1 user=1"}, {}},
+          {1001, act::none, bind_trx_resp_1, {"late bind_transceiver seq=1 ESME_ROK user=1"}, {}}}},
         {"smsc_submit_sm_before_bind",
          smsc_opt(),
          {{0, act::none, submit_sm(1),
@@ -299,8 +360,14 @@ void run(const script &sc, const cutter &cut, const std::string &how)
         case act::submit:
             ok = bool(e.send(the_submit(), st.user, now));
             break;
+        case act::bind_rx:
+            ok = bool(e.bind(ts::bind_type::receiver, "esme1", "pw", "", st.user, now));
+            break;
         case act::answer:
             ok = bool(e.answer(last, tarvex::command_status::ESME_ROK, now));
+            break;
+        case act::refuse:
+            ok = bool(e.answer(last, tarvex::command_status::ESME_RINVPASWD, now));
             break;
         case act::unbind:
             ok = bool(e.unbind(now));

@@ -59,6 +59,15 @@ inline const Bytes bind_trx_resp_1 = {
     'S',  'M',  'S',  'C',  0x00, // system_id "SMSC"
 };
 
+// bind_transceiver_resp, ESME_ROK, system_id "", sequence_number 1.
+inline const Bytes bind_trx_resp_1_empty = {
+    0x00, 0x00, 0x00, 0x11, // command_length 17
+    0x80, 0x00, 0x00, 0x09, // command_id bind_transceiver_resp
+    0x00, 0x00, 0x00, 0x00, // command_status ESME_ROK
+    0x00, 0x00, 0x00, 0x01, // sequence_number 1
+    0x00,                   // system_id ""
+};
+
 // bind_transceiver_resp refused, ESME_RINVPASWD: the header alone.
 inline const Bytes bind_trx_resp_1_refused = {
     0x00, 0x00, 0x00, 0x10, // command_length 16
