@@ -70,6 +70,12 @@ bool client_session::send_traced(engine &e, void *shown, std::vector<uint8_t> &w
     return true;
 }
 
+void client_session::on_engine_failed(const tarvex::error &e)
+{
+    printf("Error in tarvex::session: %s\n", std::string(e.text()).c_str());
+    fail(false);
+}
+
 void client_session::on_session_open(engine &e, const tarvex::io::link_info &, time_point now)
 {
     send_bind(e, now);

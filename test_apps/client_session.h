@@ -41,6 +41,7 @@ protected:
     void on_event(engine &e, const tarvex::session::event &ev, time_point now) override;
     tarvex::io::after_close on_session_closed(const tarvex::io::close_reason &why,
                                               time_point now) override;
+    void on_engine_failed(const tarvex::error &e) override;
 
 private:
     enum class step { binding, submitting, unbinding, done };

@@ -386,6 +386,13 @@ std::vector<FaultCase> fault_cases()
          {{1, reply(header(0x10, 0x80000004, 0x401, 2))}},
          {"submit_sm refused: 0x00000401", "Error in smpp send message."},
          {bind1, submit2, unbind3}, none_of_one},
+        // The unbind's answer in pieces is shown whole and accepted.
+        {"SplitUnbindResponse", sub, one,
+         {{2, Answer{{Segment{0, first(header(0x10, 0x80000006, 0, 3), 6)},
+                      Segment{200, from(header(0x10, 0x80000006, 0, 3), 6)}}}}},
+         {}, {bind1, submit2, unbind3}, "",
+         {"RECEIVE BUFFER \n   00 00 00 10 80 00 00 06   00 00 00 00 00 00 00 03",
+          "command_id              0x80000006 (2147483654) unbind_resp\n"}},
         {"UnbindRefused", sub, one, {{2, reply(header(0x10, 0x80000006, 0x08, 3))}},
          {"unbind refused: ESME_RSYSERR (0x00000008)", "Error in smpp close."},
          {bind1, submit2, unbind3}, tally(1, 1)},
