@@ -41,9 +41,10 @@ struct WatchCase {
 std::vector<WatchCase> watch_cases()
 {
     Bytes bad = {0x00, 0x00, 0x04, 0x01, 0x80, 0x00, 0x00, 0x04}; // command_length 1025
+    const Bytes both = two_pdus();
     return {
         {"Whole", two_pdus(), {{37, {4, 12, 4, 17}, 0, 0, 21}}},
-        {"OneOctetAtATime", Bytes(two_pdus().begin(), two_pdus().begin() + 6),
+        {"OneOctetAtATime", Bytes(both.begin(), both.begin() + 6),
          {{1, {1}, 1, 0, 0}, {1, {1}, 2, 0, 0}, {1, {1}, 3, 0, 0}, {1, {1}, 4, 16, 0},
           {1, {1}, 5, 16, 0}, {1, {1}, 6, 16, 0}}},
         {"SplitWithinTheSecondLength", two_pdus(), {{18, {4, 12, 2}, 2, 0, 16}, {19, {2, 17}, 0, 0, 21}}},
