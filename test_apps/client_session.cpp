@@ -206,8 +206,10 @@ void client_session::on_request(engine &e, const ts::request_received &q)
     uint32_t id = load_be32(pdu.data() + 4);
     uint32_t seq = load_be32(pdu.data() + 12);
     trace_received(pdu);
-    if ((id != ENQUIRE_LINK && id != UNBIND) || !q.tok.empty())
+    if ((id != ENQUIRE_LINK && id != UNBIND) || !q.tok.empty()) {
+        print_not_awaited(id, seq);
         return refuse_pdu(e);
+    }
     // The engine answered it already; the trace shows both.
     tarvex_any_record rec;
     decode_received(pdu, rec);
@@ -251,16 +253,22 @@ void client_session::on_protocol_error(engine &e, const ts::protocol_error &p)
             printf("Error in recv(): %s refused: %s\n", pdu_name(id),
                    std::string(p.reason).c_str());
         tarvex_destroy_lists(id, &rec);
-    } else if (id == awaited_ || id == GENERIC_NACK) {
+    } else {
+        print_not_awaited(id, seq);
+    }
+    refuse_pdu(e);
+}
+
+void client_session::print_not_awaited(uint32_t id, uint32_t seq) const
+{
+    if (id == awaited_ || id == GENERIC_NACK)
         printf("Error in recv(): %s with sequence_number %u does not answer sequence_number "
                "%u, PDU refused\n",
                pdu_name(id), seq, awaited_seq_);
-    } else {
+    else
         printf("Error in recv(): %s (command_id 0x%08X) is neither the awaited %s nor "
                "generic_nack, PDU refused\n",
                std::string(pdu_name(id)).c_str(), id, pdu_name(awaited_));
-    }
-    refuse_pdu(e);
 }
 
 void client_session::on_closed_event(const ts::closed &c)
@@ -275,6 +283,8 @@ void client_session::on_closed_event(const ts::closed &c)
         return;
     // The engine's own unbind got its answer: the last whole PDU.
     std::span<const uint8_t> pdu = watch_.last();
+    if (pdu.size() < 16)
+        return fail(false);
     trace_received(pdu);
     tarvex_any_record rec;
     int rc = decode_received(pdu, rec);

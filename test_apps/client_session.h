@@ -64,6 +64,8 @@ private:
     // the awaited answer never came.
     void fail(bool unanswered);
     void refuse_pdu(engine &e, bool unanswered = true);
+    // The line of a PDU that is not the awaited response.
+    void print_not_awaited(uint32_t id, uint32_t seq) const;
     void wait_ran_out() const;
     void connection_closed() const;
 

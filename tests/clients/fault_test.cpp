@@ -183,6 +183,20 @@ std::vector<FaultCase> fault_cases()
          bind_fails("Error in recv(): command_length 4294967295 is outside 16 to 1024 octets, "
                     "PDU refused"),
          {bind1}, none_of_one},
+        // A deliver_sm, which a transmitter does not take, is refused and
+        // ends the session: no answer to it, no unbind.
+        {"DeliverSmForSubmit", sub, one,
+         {{1, reply([] {
+               Bytes b = header(0x21, 0x00000005, 0, 8); // 16 + 17 octets of fields
+               // service_type, ton, npi, source_addr, ton, npi, destination_addr,
+               // esm_class, protocol_id, priority_flag, two times, four flags, sm_length
+               b.insert(b.end(), 17, 0x00);
+               return b;
+           }())}},
+         {"Error in recv(): deliver_sm (command_id 0x00000005) is neither the awaited "
+          "submit_sm_resp nor generic_nack, PDU refused",
+          "Error in smpp send message."},
+         {bind1, submit2}, tally(0, 1, 1)},
         // A length refused after the bind ends the session at once: the
         // octets that follow the length are not read as the next PDU, and
         // no unbind is sent.
