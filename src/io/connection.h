@@ -66,6 +66,8 @@ struct listener {
     server_options options;
     handler_factory factory;
     tls_context_ptr tls;
+    // Out of descriptors: not watched until then.
+    time_point paused_until = no_deadline;
 };
 
 } // namespace tarvex::io

@@ -26,6 +26,7 @@ constexpr std::uint64_t wake_tag = 0;
 constexpr int reads_per_event = 16;
 constexpr int write_rounds = 16;
 constexpr std::size_t scratch_size = 64 * 1024;
+constexpr std::chrono::milliseconds listener_pause{100};
 
 tarvex::error system_error(const char *what)
 {
@@ -502,8 +503,11 @@ struct loop::state {
             socklen_t len = sizeof ss;
             int fd = ::accept4(l.fd, reinterpret_cast<sockaddr *>(&ss), &len,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                return; // EAGAIN; or out of descriptors: the next round tries again
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    pause_listener(l);
+                return; // EAGAIN: all taken
+            }
             set_nodelay(fd);
             link_info link;
             link.id = next_id++;
@@ -527,6 +531,37 @@ struct loop::state {
                 ref.connect_deadline = now + l.options.handshake_timeout;
             start_transport(ref, "");
         }
+    }
+
+    // Out of descriptors, the pending connection stays in the backlog and
+    // the listener stays readable: watched at once, it would wake the loop
+    // for ever. It waits a little, while connections end and free theirs.
+    void pause_listener(listener &l)
+    {
+        epoll_event ev{};
+        ev.data.u64 = l.id;
+        epoll_ctl(ep, EPOLL_CTL_MOD, l.fd, &ev);
+        l.paused_until = now + listener_pause;
+    }
+
+    void resume_listeners()
+    {
+        for (auto &[id, l] : listeners)
+            if (l->paused_until <= now) {
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.u64 = id;
+                epoll_ctl(ep, EPOLL_CTL_MOD, l->fd, &ev);
+                l->paused_until = no_deadline;
+            }
+    }
+
+    time_point next_listener_resume() const
+    {
+        time_point t = no_deadline;
+        for (auto &[id, l] : listeners)
+            t = std::min(t, l->paused_until);
+        return t;
     }
 
     void close_listener(listener &l)
@@ -770,8 +805,11 @@ result<bool> loop::run_once(duration timeout)
     int wait_ms = 0;
     if (s.dirty.empty()) {
         duration wait = timeout;
+        time_point next = s.next_listener_resume();
         if (!s.timers.empty())
-            wait = std::min(wait, std::max(s.timers.begin()->first - s.now, duration::zero()));
+            next = std::min(next, s.timers.begin()->first);
+        if (next != no_deadline)
+            wait = std::min(wait, std::max(next - s.now, duration::zero()));
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
         wait_ms = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 24 * 3600 * 1000));
     }
@@ -780,6 +818,7 @@ result<bool> loop::run_once(duration timeout)
     if (n < 0 && errno != EINTR)
         return system_error("epoll_wait");
     s.now = clock::now();
+    s.resume_listeners();
     for (int i = 0; i < n; ++i) {
         std::uint64_t id = events[i].data.u64;
         if (id == wake_tag) {

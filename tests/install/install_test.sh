@@ -128,5 +128,8 @@ through_pkg_config "$cc" c11 consumer.c consumer                      # (a)
 through_cmake_package C "$cc" consumer consumer                       # (b)
 through_pkg_config "$cxx" c++20 consumer.cpp consumer_cpp             # (c)
 through_cmake_package CXX "$cxx" consumer_cpp consumer_cpp            # (d)
+if [ -e "$lib/libtarvex_io.so" ]; then
+  through_cmake_package CXX "$cxx" consumer_io consumer_io            # (e) the event loop
+fi
 
 echo "install test: passed"

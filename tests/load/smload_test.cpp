@@ -105,6 +105,22 @@ TEST(Smload, ARateSpreadsTheMessagesOverTheirSchedule)
     EXPECT_GE(o.summary["seconds"].number, 0.19);
 }
 
+// --duration alone ends the sending by time; a receiver only listens.
+TEST(Smload, ByDurationAndAsAReceiver)
+{
+    Outcome o = run_smload({"--duration", "0.3", "--rate", "200"});
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_GT(o.summary["submitted"].integer(), 20);
+    EXPECT_EQ(o.summary["accepted"].integer(), o.summary["submitted"].integer());
+    EXPECT_EQ(o.peer["sessions"][0]["submits"].integer(), o.summary["submitted"].integer());
+
+    Outcome rx = run_smload({"--bind", "rx", "--duration", "0.2"});
+    EXPECT_EQ(rx.run.status, 0) << rx.run.err;
+    EXPECT_EQ(rx.summary["submitted"].integer(), 0);
+    EXPECT_EQ(rx.peer["sessions"][0]["bind"].text, "bind_receiver");
+    EXPECT_TRUE(rx.peer["sessions"][0]["unbind"].boolean);
+}
+
 TEST(Smload, ARefusedBindFailsTheRun)
 {
     Outcome o = run_smload({"--count", "10"}, {"--refuse-bind", "5"});
