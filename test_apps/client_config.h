@@ -15,7 +15,7 @@
 
 // Seconds that each wait lasts when conn_tcp sets no timeout, and the
 // bounds of the attribute: a millisecond, and a day (more is no time-out at
-// all, and stays within poll's milliseconds).
+// all, and stays well within the engine's and the loop's clocks).
 constexpr double default_timeout_s = 30;
 constexpr double min_timeout_s = 0.001;
 constexpr double max_timeout_s = 86400;

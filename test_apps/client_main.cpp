@@ -1,18 +1,24 @@
 #include "client_main.h"
 
+#include <arpa/inet.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "exchange_io.h"
+#include "client_link.h"
 #include "path_option.h"
-#include "smpp.h"
-#include "tcp.h"
+#include "tarvex/io/loop.hpp"
 
 namespace {
 
@@ -104,6 +110,61 @@ xmlDocPtr read_document(const char *path)
     return d;
 }
 
+// The dotted IPv4 address of `host`, or false after the line that names it
+// and the resolver's reason.
+bool look_up(const std::string &host, std::string &found)
+{
+    struct addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo *list = nullptr;
+    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    if (rc != 0 || !list) {
+        printf("Error in getaddrinfo(): host \"%s\" does not resolve: %s\n", host.c_str(),
+               rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
+        if (list)
+            freeaddrinfo(list);
+        return false;
+    }
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(list->ai_addr)->sin_addr, text,
+              sizeof text);
+    freeaddrinfo(list);
+    found = text;
+    return true;
+}
+
+// Runs the session on an event loop of its own until the connection has
+// ended; false after the line that says why it could not start.
+bool run_session(const tcp_settings &tcp, const tarvex::record<bind_transmitter_t> &bind,
+                 std::vector<outgoing_message> &messages, client_outcome &outcome)
+{
+    tarvex::io::client_options target;
+    if (!look_up(tcp.host, target.host))
+        return false;
+    target.port = tcp.port;
+    target.connect_timeout = std::chrono::milliseconds(std::llround(tcp.timeout_s * 1000));
+    target.local_address = tcp.src_addr;
+    target.local_port = tcp.src_port;
+    auto lp = tarvex::io::loop::create();
+    if (!lp) {
+        printf("Error in the event loop: %s\n", std::string(lp.error().text()).c_str());
+        return false;
+    }
+    auto id = (*lp)->connect(target, std::make_unique<client_link>(tcp, bind, messages, outcome));
+    if (!id) {
+        printf("Error in connect(%s:%u): %s\n", tcp.host.c_str(), tcp.port,
+               std::string(id.error().text()).c_str());
+        return false;
+    }
+    if (tarvex::result<void> ran = (*lp)->run(); !ran) {
+        printf("Error in the event loop: %s\n", std::string(ran.error().text()).c_str());
+        return false;
+    }
+    return true;
+}
+
 // The last line of a failed session: what the SMSC accepted, and the
 // message whose answer never came, which it may have accepted.
 void print_accepted(size_t accepted, size_t total, size_t unanswered)
@@ -123,7 +184,6 @@ int client_main(int argc, char **argv, const client_program &program)
     xmlNodePtr conn_tcp = nullptr;
     xmlNodePtr conn_smpp = nullptr;
     xmlNodePtr smpp_msg = nullptr;
-    int sock_tcp = -1;
     const char *prog = argc > 0 ? argv[0] : "";
 
     if (read_path_option(argc, argv, "c:h", 'c', help_text, &file_config) != 0)
@@ -157,41 +217,13 @@ int client_main(int argc, char **argv, const client_program &program)
 
     // From here on the session decides the status: 0 only when every
     // message was accepted and the unbind answered.
+    client_outcome outcome;
     int status = session_failed;
-    size_t accepted = 0;
-    size_t unanswered = 0;
-    session_timeout_s = tcp.timeout_s;
-    if (do_tcp_connect(tcp, &sock_tcp) != 0) {
+    if (!run_session(tcp, bind, messages, outcome))
         puts("Error in tcp connect.");
-    } else {
-        if (do_smpp_connect(bind, sock_tcp) != 0) {
-            puts("Error in smpp connect.");
-        } else {
-            uint32_t sequence = program.first_sequence;
-            for (outgoing_message &m : messages) {
-                submit_outcome o = submit_message(sock_tcp, m, sequence++);
-                if (o == submit_outcome::accepted) {
-                    ++accepted;
-                    continue;
-                }
-                if (o == submit_outcome::unanswered)
-                    unanswered = accepted + 1;
-                puts("Error in smpp send message.");
-                break;
-            }
-            // A wait that ran out leaves the stream where nothing more can
-            // be read with sense, and a closed one takes nothing: the
-            // session ends without the unbind.
-            if (!session_timed_out && !session_closed) {
-                if (do_smpp_close(sock_tcp) != 0)
-                    puts("Error in smpp close.");
-                else if (accepted == messages.size())
-                    status = 0;
-            }
-        }
-        do_tcp_close(sock_tcp);
-    }
+    else if (outcome.unbound && outcome.accepted == messages.size())
+        status = 0;
     if (status != 0)
-        print_accepted(accepted, messages.size(), unanswered);
+        print_accepted(outcome.accepted, messages.size(), outcome.unanswered);
     return status;
 }

@@ -16,7 +16,6 @@ typedef bool (*message_reader)(xmlNodePtr smpp_msg, std::vector<outgoing_message
 
 struct client_program {
     message_reader read_messages;
-    uint32_t first_sequence; // of the first submit_sm; each next one adds 1
 };
 
 // Runs a whole client: returns -1 when it stops before any connection

@@ -14,7 +14,7 @@ bool is_message(xmlNodePtr n)
 }
 
 // Every smpp_msg element from the first one on, in document order, to be
-// sent under sequence numbers rising from 3; text, comments and other
+// sent in that order; text, comments and other
 // elements between them are passed over.
 bool every_message(xmlNodePtr smpp_msg, std::vector<outgoing_message> &out)
 {
@@ -32,5 +32,5 @@ bool every_message(xmlNodePtr smpp_msg, std::vector<outgoing_message> &out)
 
 int main(int argc, char **argv)
 {
-    return client_main(argc, argv, client_program{every_message, 3});
+    return client_main(argc, argv, client_program{every_message});
 }

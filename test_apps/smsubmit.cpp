@@ -14,5 +14,5 @@ bool first_message(xmlNodePtr smpp_msg, std::vector<outgoing_message> &out)
 
 int main(int argc, char **argv)
 {
-    return client_main(argc, argv, client_program{first_message, 2});
+    return client_main(argc, argv, client_program{first_message});
 }

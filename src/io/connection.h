@@ -49,6 +49,7 @@ struct connection {
     std::size_t next_addr = 0;
     backoff retry;
     int last_connect_errno = 0;
+    bool bind_failed = false; // the last attempt failed binding its local address
 
     time_point wait_until = no_deadline;       // the next connect
     time_point connect_deadline = no_deadline; // connect and handshake

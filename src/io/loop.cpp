@@ -175,9 +175,23 @@ struct loop::state {
             }
             c.connect_deadline = now + c.options.connect_timeout;
         }
+        std::vector<endpoint> local;
+        if (!c.options.local_address.empty()) {
+            auto l = resolve(c.options.local_address, c.options.local_port);
+            if (!l) {
+                close_conn(c, close_kind::connect_failed, l.error().text(), 0);
+                return;
+            }
+            local = std::move(*l);
+        }
         while (c.next_addr < c.addrs.size()) {
             const endpoint &to = c.addrs[c.next_addr++];
-            c.fd = start_connect(to);
+            const endpoint *from = nullptr;
+            for (const endpoint &l : local)
+                if (!from && l.addr.ss_family == to.addr.ss_family)
+                    from = &l;
+            c.bind_failed = false;
+            c.fd = start_connect(to, from, &c.bind_failed);
             if (c.fd >= 0) {
                 c.ph = phase::connecting;
                 add_fd(c, EPOLLOUT);
@@ -191,8 +205,13 @@ struct loop::state {
 
     void connect_failed(connection &c)
     {
-        std::string text = "connect to " + c.options.host + ":" + std::to_string(c.options.port) +
-                           ": " + std::strerror(c.last_connect_errno);
+        std::string text =
+            c.bind_failed ? "bind to " + c.options.local_address + ":" +
+                                std::to_string(c.options.local_port) + ": " +
+                                std::strerror(c.last_connect_errno)
+                          : "connect to " + c.options.host + ":" +
+                                std::to_string(c.options.port) + ": " +
+                                std::strerror(c.last_connect_errno);
         close_conn(c, close_kind::connect_failed, text, c.last_connect_errno);
     }
 

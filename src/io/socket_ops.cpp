@@ -48,11 +48,19 @@ result<std::vector<endpoint>> resolve(const std::string &host, std::uint16_t por
     return out;
 }
 
-int start_connect(const endpoint &to)
+int start_connect(const endpoint &to, const endpoint *local, bool *bind_failed)
 {
     int fd = ::socket(to.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (local && ::bind(fd, reinterpret_cast<const sockaddr *>(&local->addr), local->len) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        if (bind_failed)
+            *bind_failed = true;
+        return -1;
+    }
     int r;
     do
         r = ::connect(fd, reinterpret_cast<const sockaddr *>(&to.addr), to.len);

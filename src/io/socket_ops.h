@@ -20,8 +20,10 @@ struct endpoint {
 
 // The addresses of host:port, in the resolver's order.
 result<std::vector<endpoint>> resolve(const std::string &host, std::uint16_t port);
-// A non-blocking socket connecting to `to`: the fd, or -1 with errno set.
-int start_connect(const endpoint &to);
+// A non-blocking socket connecting to `to`, bound to `local` first when
+// given: the fd, or -1 with errno set (and *bind_failed when the bind was).
+int start_connect(const endpoint &to, const endpoint *local = nullptr,
+                  bool *bind_failed = nullptr);
 // The outcome of a non-blocking connect (SO_ERROR): 0 or an errno.
 int connect_error(int fd);
 // A non-blocking listening socket.

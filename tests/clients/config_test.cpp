@@ -109,7 +109,7 @@ TEST(ConfigReading, SmbatchReadsEachFieldWithItsWidthAndConversion)
         const FieldCase &c = cases[i];
         const json::Value &sm = pdus[i + 1];
         SCOPED_TRACE("smpp_msg " + c.attrs);
-        EXPECT_EQ(sm["sequence_number"].integer(), static_cast<long long>(3 + i));
+        EXPECT_EQ(sm["sequence_number"].integer(), static_cast<long long>(2 + i));
         for (const auto &[field, none] : submit_defaults) {
             const Want &want = field == c.field ? c.want : none;
             if (want.is_text) {
@@ -260,10 +260,11 @@ TEST(ConfigReading, SmbatchSendsEveryMessageElementAfterConnSmppInOrder)
     ASSERT_EQ(s.problem, "");
     expect_clean_run(s.run);
     EXPECT_EQ(sources_of_submits(s.pdus()),
-              (std::vector<std::string>{"1@3", "2@4", "3@5", "4@6", "5@7", "6@8", "7@9"}));
+              (std::vector<std::string>{"1@2", "2@3", "3@4", "4@5", "5@6", "6@7", "7@8"}));
     ASSERT_GE(s.pdus().size(), 1u);
     EXPECT_EQ(s.pdus()[s.pdus().size() - 1]["command"].text, "unbind");
-    EXPECT_EQ(s.pdus()[s.pdus().size() - 1]["sequence_number"].integer(), 3);
+    // The unbind takes the number after the last submit_sm.
+    EXPECT_EQ(s.pdus()[s.pdus().size() - 1]["sequence_number"].integer(), 9);
 }
 
 TEST(ConfigReading, SmsubmitSendsOnlyTheFirstMessage)

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tarvex/frame.hpp"
+
 namespace clients {
 
 namespace {
@@ -152,9 +154,10 @@ void FakeSmsc::serve()
         Bytes req(4);
         if (!read_exact(fd, req.data(), 4))
             break;
-        uint32_t length = be32(req, 0);
-        if (length < 16 || length > max_request)
+        tarvex::frame_result f = tarvex::frame(req, max_request);
+        if (f.status == tarvex::frame_status::unframable)
             break;
+        const uint32_t length = f.command_length;
         req.resize(length);
         if (!read_exact(fd, req.data() + 4, length - 4))
             break;

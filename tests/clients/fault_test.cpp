@@ -13,15 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "checks.h"
-#include "exchange_io.h"
 #include "fake_smsc.h"
-#include "smpp.h"
 #include "support.h"
 #include "tarvex_structs.h"
 
@@ -158,9 +157,9 @@ std::vector<FaultCase> fault_cases()
          {bind1}, none_of_one},
         {"ClosedInsteadOfSubmitResponse", bat, three, {{2, Answer{{}, true}}},
          {"Error in recv(): the SMSC closed the connection before submit_sm_resp "
-          "(sequence_number 4) came",
+          "(sequence_number 3) came",
           "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, {0x00000004, 4}}, tally(1, 3, 2)},
+         {bind1, submit2, {0x00000004, 3}}, tally(1, 3, 2)},
         // TCP may deliver a PDU in pieces: each split is waited for.
         {"SplitWithinTheLength", sub, one, {{0, split_at(2)}}, {}, {bind1, submit2, unbind3}, ""},
         {"SplitAfterTheHeader", sub, one, {{0, split_at(16)}}, {}, {bind1, submit2, unbind3}, ""},
@@ -184,6 +183,33 @@ std::vector<FaultCase> fault_cases()
          bind_fails("Error in recv(): command_length 4294967295 is outside 16 to 1024 octets, "
                     "PDU refused"),
          {bind1}, none_of_one},
+        // A deliver_sm, which a transmitter does not take, is refused and
+        // ends the session: no answer to it, no unbind.
+        {"DeliverSmForSubmit", sub, one,
+         {{1, reply([] {
+               Bytes b = header(0x21, 0x00000005, 0, 8); // 16 + 17 octets of fields
+               // service_type, ton, npi, source_addr, ton, npi, destination_addr,
+               // esm_class, protocol_id, priority_flag, two times, four flags, sm_length
+               b.insert(b.end(), 17, 0x00);
+               return b;
+           }())}},
+         {"Error in recv(): deliver_sm (command_id 0x00000005) is neither the awaited "
+          "submit_sm_resp nor generic_nack, PDU refused",
+          "Error in smpp send message."},
+         {bind1, submit2}, tally(0, 1, 1)},
+        // A length refused after the bind ends the session at once: the
+        // octets that follow the length are not read as the next PDU, and
+        // no unbind is sent.
+        {"CommandLength1025ForSubmit", sub, one,
+         {{1, reply([] {
+               Bytes b = header(1025, 0x80000004, 0, 2);
+               Bytes unbind_resp = header(0x10, 0x80000006, 0, 3); // looks like an answer
+               b.insert(b.end(), unbind_resp.begin(), unbind_resp.end());
+               return b;
+           }())}},
+         {"Error in recv(): command_length 1025 is outside 16 to 1024 octets, PDU refused",
+          "Error in smpp send message."},
+         {bind1, submit2}, tally(0, 1, 1)},
         // A generic_nack decodes and refuses; any other PDU than the
         // awaited response is refused before decoding.
         {"GenericNackForBind", sub, one, {{0, reply(header(0x10, 0x80000000, 0x03, 1))}},
@@ -228,6 +254,8 @@ std::vector<FaultCase> fault_cases()
          bind_fails("Error in recv(): bind_transmitter_resp with sequence_number 99 does not "
                     "answer sequence_number 1, PDU refused"),
          {bind1}, none_of_one},
+        // A refused PDU ends the session at once: no unbind follows, and
+        // nothing more is read.
         {"EarlierSequenceNumberForSubmit", sub, one,
          {{1, reply([] {
                Bytes b = header(0x12, 0x80000004, 0, 1);
@@ -237,13 +265,13 @@ std::vector<FaultCase> fault_cases()
          {"Error in recv(): submit_sm_resp with sequence_number 1 does not answer "
           "sequence_number 2, PDU refused",
           "Error in smpp send message."},
-         {bind1, submit2, unbind3}, tally(0, 1, 1)},
+         {bind1, submit2}, tally(0, 1, 1)},
         {"GenericNackOfOtherSequenceNumber", bat, three,
          {{1, reply(header(0x10, 0x80000000, 0x03, 0))}},
          {"Error in recv(): generic_nack with sequence_number 0 does not answer sequence_number "
-          "3, PDU refused",
+          "2, PDU refused",
           "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, unbind3}, tally(0, 3, 1)},
+         {bind1, submit2}, tally(0, 3, 1)},
 
         // A silent SMSC at each step: one line naming what was awaited, and
         // the session ends there, without an unbind after the bind or a
@@ -256,9 +284,29 @@ std::vector<FaultCase> fault_cases()
           "Error in smpp send message."},
          {bind1, submit2}, tally(0, 1, 1)},
         {"SilentAtSecondOfThree", bat, three, {{2, silence}},
-         {"Error in recv(): no submit_sm_resp (sequence_number 4) within 1 s",
+         {"Error in recv(): no submit_sm_resp (sequence_number 3) within 1 s",
           "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, {0x00000004, 4}}, tally(1, 3, 2)},
+         {bind1, submit2, {0x00000004, 3}}, tally(1, 3, 2)},
+        // The SMSC unbinds while a response is awaited: its unbind is
+        // answered with unbind_resp, both show in the trace, and the run
+        // fails with the message unanswered.
+        {"UnbindOfTheSmscForSubmit", sub, one, {{1, reply(header(0x10, 0x00000006, 0, 9))}},
+         {"Error in recv(): the SMSC unbound (sequence_number 9) before submit_sm_resp "
+          "(sequence_number 2) came, unbind_resp sent",
+          "Error in smpp send message."},
+         {bind1, submit2, {0x80000006, 9}}, tally(0, 1, 1),
+         {"RECEIVE BUFFER \n   00 00 00 10 00 00 00 06   00 00 00 00 00 00 00 09",
+          "command_id              0x00000006 (6) unbind\n",
+          "SENDING PDU \ncommand_length          0x00000000 (0)\n"
+          "command_id              0x80000006 (2147483654) unbind_resp\n"
+          "command_status          0x00000000 (0) ESME_ROK\n"
+          "sequence_number         0x00000009 (9)\n",
+          "SENDING BUFFER \n   00 00 00 10 80 00 00 06   00 00 00 00 00 00 00 09"}},
+        {"UnbindOfTheSmscForSecondOfThree", bat, three, {{2, reply(header(0x10, 0x00000006, 0, 1))}},
+         {"Error in recv(): the SMSC unbound (sequence_number 1) before submit_sm_resp "
+          "(sequence_number 3) came, unbind_resp sent",
+          "Error in smpp send message."},
+         {bind1, submit2, {0x00000004, 3}, {0x80000006, 1}}, tally(1, 3, 2)},
         // Every message accepted, and still a failed run: a retry would
         // send the message again.
         {"SilentAtUnbind", sub, one, {{2, silence}},
@@ -276,7 +324,8 @@ std::vector<FaultCase> fault_cases()
          {bind1}, none_of_one},
         // The SMSC's enquire_link while a response is awaited is answered
         // with its own sequence_number, both show in the trace, and the
-        // wait goes on.
+        // wait goes on. Before the bind is answered SMPP v3.4 takes none:
+        // the answer says so with ESME_RINVBNDSTS.
         {"EnquireLinkBeforeBindResponse", sub, one,
          {{0, enquire_links_then({7}, bind_resp_ok())}},
          {},
@@ -286,19 +335,36 @@ std::vector<FaultCase> fault_cases()
           "command_id              0x00000015 (21) enquire_link\n",
           "SENDING PDU \ncommand_length          0x00000000 (0)\n"
           "command_id              0x80000015 (2147483669) enquire_link_resp\n"
-          "command_status          0x00000000 (0) ESME_ROK\n"
+          "command_status          0x00000004 (4) ESME_RINVBNDSTS\n"
           "sequence_number         0x00000007 (7)\n",
-          "SENDING BUFFER \n   00 00 00 10 80 00 00 15   00 00 00 00 00 00 00 07",
+          "SENDING BUFFER \n   00 00 00 10 80 00 00 15   00 00 00 04 00 00 00 07",
           "RECEIVE BUFFER \n   00 00 00 15 80 00 00 02"}},
+        // enquire_links that keep coming do not make a wait longer: each is
+        // answered, and the wait ends at its time.
+        {"HundredEnquireLinksForBind", sub, one,
+         {{0, [] {
+               Answer a;
+               for (uint32_t seq = 1001; seq <= 1100; ++seq)
+                   a.segments.push_back(Segment{0, header(0x10, 0x00000015, 0, seq)});
+               return a;
+           }()}},
+         bind_fails("Error in recv(): no bind_transmitter_resp (sequence_number 1) within 1 s"),
+         [] {
+             std::vector<Seen> seen{bind1};
+             for (uint32_t seq = 1001; seq <= 1100; ++seq)
+                 seen.push_back({0x80000015, seq});
+             return seen;
+         }(),
+         none_of_one},
         {"TwoEnquireLinksBeforeSubmitResponse", bat, three,
          {{1, enquire_links_then({8, 9}, [] {
-               Bytes b = header(0x12, 0x80000004, 0, 3);
+               Bytes b = header(0x12, 0x80000004, 0, 2);
                b.insert(b.end(), {'1', 0x00});
                return b;
            }())}},
          {},
-         {bind1, {0x00000004, 3}, {0x80000015, 8}, {0x80000015, 9}, {0x00000004, 4},
-          {0x00000004, 5}, unbind3},
+         {bind1, submit2, {0x80000015, 8}, {0x80000015, 9}, {0x00000004, 3},
+          {0x00000004, 4}, {0x00000006, 5}},
          ""},
         // A trace never decides the session: a response whose text is
         // longer than 2048 characters is shown whole and accepted.
@@ -323,17 +389,24 @@ std::vector<FaultCase> fault_cases()
         {"SmsubmitRefused", sub, one, {{1, reply(header(0x10, 0x80000004, 0x45, 2))}},
          {"submit_sm refused: ESME_RSUBMITFAIL (0x00000045)", "Error in smpp send message."},
          {bind1, submit2, unbind3}, none_of_one},
-        {"SmbatchSecondOfThreeRefused", bat, three, {{2, reply(header(0x10, 0x80000004, 0x45, 4))}},
+        {"SmbatchSecondOfThreeRefused", bat, three, {{2, reply(header(0x10, 0x80000004, 0x45, 3))}},
          {"submit_sm refused: ESME_RSUBMITFAIL (0x00000045)", "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, {0x00000004, 4}, unbind3}, tally(1, 3)},
-        {"SmbatchThrottled", bat, three, {{1, reply(header(0x10, 0x80000004, 0x58, 3))}},
+         {bind1, submit2, {0x00000004, 3}, {0x00000006, 4}}, tally(1, 3)},
+        {"SmbatchThrottled", bat, three, {{1, reply(header(0x10, 0x80000004, 0x58, 2))}},
          {"submit_sm refused: ESME_RTHROTTLED (0x00000058)", "Error in smpp send message."},
-         {bind1, {0x00000004, 3}, unbind3}, tally(0, 3)},
+         {bind1, submit2, {0x00000006, 3}}, tally(0, 3)},
         // A status that SMPP v3.4 does not name shows in hex alone.
         {"SmsubmitRefusedWithVendorStatus", sub, one,
          {{1, reply(header(0x10, 0x80000004, 0x401, 2))}},
          {"submit_sm refused: 0x00000401", "Error in smpp send message."},
          {bind1, submit2, unbind3}, none_of_one},
+        // The unbind's answer in pieces is shown whole and accepted.
+        {"SplitUnbindResponse", sub, one,
+         {{2, Answer{{Segment{0, first(header(0x10, 0x80000006, 0, 3), 6)},
+                      Segment{200, from(header(0x10, 0x80000006, 0, 3), 6)}}}}},
+         {}, {bind1, submit2, unbind3}, "",
+         {"RECEIVE BUFFER \n   00 00 00 10 80 00 00 06   00 00 00 00 00 00 00 03",
+          "command_id              0x80000006 (2147483654) unbind_resp\n"}},
         {"UnbindRefused", sub, one, {{2, reply(header(0x10, 0x80000006, 0x08, 3))}},
          {"unbind refused: ESME_RSYSERR (0x00000008)", "Error in smpp close."},
          {bind1, submit2, unbind3}, tally(1, 1)},
@@ -376,10 +449,14 @@ TEST_P(Fault, SessionEndsAsExpected)
     // A failed run ends with its tally. Before it stands the failure that
     // ended the session; after a failed submission the unbind's trace
     // follows, unless a wait ran out. A session that went right ends with
-    // the unbind_resp's text.
-    std::string last = "sequence_number         0x00000003 (3)\n";
+    // the unbind_resp's text, of the unbind's sequence_number.
+    const Seen &end = c.requests.back();
+    char unbind_seq[64];
+    std::snprintf(unbind_seq, sizeof unbind_seq, "sequence_number         0x%08X (%u)\n",
+                  end.sequence, end.sequence);
+    std::string last = unbind_seq;
     if (!failures.empty() &&
-        (failures.back() != "Error in smpp send message." || c.requests.back() != unbind3))
+        (failures.back() != "Error in smpp send message." || end.id != unbind3.id))
         last = failures.back() + "\n";
     if (!c.tally.empty())
         last += c.tally + "\n";
@@ -480,65 +557,6 @@ TEST(ConnectFault, ConnectionNeverAnsweredTimesOut)
     for (int fd : fillers)
         close(fd);
     close(listener);
-}
-
-// enquire_links that are there already when the wait has ended do not keep
-// it going: with the time used up, the first one is answered and the wait
-// ends, however many follow.
-TEST(ExchangeIo, EnquireLinksDoNotHoldAWaitPastItsEnd)
-{
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    int client = pair[0], smsc = pair[1];
-    ASSERT_EQ(fcntl(client, F_SETFL, O_NONBLOCK), 0);
-    for (uint32_t seq = 1; seq <= 100; ++seq) {
-        Bytes el = header(0x10, 0x00000015, 0, 1000 + seq);
-        ASSERT_EQ(write(smsc, el.data(), el.size()), 16);
-    }
-    const double saved = session_timeout_s;
-    session_timeout_s = 0;
-    session_timed_out = false;
-    bind_transmitter_resp_t resp;
-    std::memset(&resp, 0, sizeof resp);
-    testing::internal::CaptureStdout();
-    int rc = recv_and_unpack(client, &resp, 0x80000002, 1);
-    std::string out = testing::internal::GetCapturedStdout();
-    session_timeout_s = saved;
-
-    EXPECT_EQ(rc, -1);
-    EXPECT_TRUE(session_timed_out);
-    session_timed_out = false;
-    EXPECT_EQ(failure_lines(out), std::vector<std::string>{
-                                      "Error in recv(): no bind_transmitter_resp (sequence_number "
-                                      "1) within 0 s"});
-    // One enquire_link_resp, for the first.
-    uint8_t got[64];
-    ASSERT_EQ(fcntl(smsc, F_SETFL, O_NONBLOCK), 0);
-    ASSERT_EQ(read(smsc, got, sizeof got), 16);
-    EXPECT_EQ(hex_of(Bytes(got, got + 16)), hex_of(header(0x10, 0x80000015, 0, 1001)));
-    close(client);
-    close(smsc);
-}
-
-// A send that the peer does not take: the socket's buffers fill and the
-// send gives up at its deadline, saying how much went.
-TEST(ExchangeIo, SendToAPeerThatDoesNotReadTimesOut)
-{
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
-    std::vector<uint8_t> big(8 << 20, 0x41);
-    int sent = -1;
-    io_result r = send_all(pair[0], big.data(), static_cast<int>(big.size()), deadline(1), &sent);
-    EXPECT_EQ(r, io_timed_out);
-    EXPECT_GT(sent, 0);
-    EXPECT_LT(sent, static_cast<int>(big.size()));
-    // A peer that has gone: told at once, not by SIGPIPE.
-    close(pair[1]);
-    uint8_t one = 0;
-    EXPECT_EQ(send_all(pair[0], &one, 1, deadline(1), &sent), io_closed);
-    EXPECT_TRUE(session_closed);
-    session_closed = false;
-    close(pair[0]);
 }
 
 } // namespace

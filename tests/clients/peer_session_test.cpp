@@ -142,11 +142,12 @@ TEST(PeerSession, SmbatchDeliversEveryFieldOfEveryMessage)
     expect_password_masked(s.run.out, pdus[0]["raw"].text, "batch", "b4tch");
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("message " + std::to_string(i + 1));
-        expect_submit(pdus[static_cast<size_t>(i + 1)], messages[i], 3 + i);
+        expect_submit(pdus[static_cast<size_t>(i + 1)], messages[i], 2 + i);
     }
-    // The unbind carries 3 as well, whatever went before it.
+    // The unbind has a number of its own, after the last submit_sm's: no
+    // response to it can be taken for another's.
     EXPECT_EQ(pdus[5]["command"].text, "unbind");
-    EXPECT_EQ(pdus[5]["sequence_number"].integer(), 3);
+    EXPECT_EQ(pdus[5]["sequence_number"].integer(), 6);
 }
 
 // A refusal as another SMPP implementation writes it: the second of three
@@ -168,8 +169,8 @@ TEST(PeerSession, SmbatchStopsAtARefusedMessageAndStillUnbinds)
     std::vector<std::string> seen;
     for (const auto &p : s.pdus().items)
         seen.push_back(p["command"].text + " " + std::to_string(p["sequence_number"].integer()));
-    EXPECT_EQ(seen, (std::vector<std::string>{"bind_transmitter 1", "submit_sm 3", "submit_sm 4",
-                                              "unbind 3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"bind_transmitter 1", "submit_sm 2", "submit_sm 3",
+                                              "unbind 4"}));
 }
 
 // The sample configurations of the demo, pointed at the peer's port in

@@ -52,6 +52,11 @@ struct client_options {
     std::uint16_t port = 0;
     // The TCP connect and the TLS handshake together.
     std::chrono::milliseconds connect_timeout{10000};
+    // A local address to connect from (its port 0 for any); empty for the
+    // system's choice. A bind that fails ends the attempt (connect_failed,
+    // its text opened by "bind to").
+    std::string local_address;
+    std::uint16_t local_port = 0;
     std::optional<tls_client_options> tls;
     reconnect_options reconnect;
     // The most octets waiting to be written in the loop's buffer; beyond,
