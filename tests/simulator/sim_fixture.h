@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,22 @@ template <class T> std::vector<std::uint8_t> pdu_of(record<T> &r, std::uint32_t 
     return out;
 }
 
-// The answer's view of type View; fails the test when it is another.
+// The answer's view of type View; fails the test when it is another. The
+// view borrows the reply.
 template <class View> View answer_as(const reply &r)
 {
     auto v = decode_as<View>(r.pdu);
     EXPECT_TRUE(v) << (v ? "" : v.error().text());
     return *v;
+}
+
+// The same for a reply made in the call: it is kept for the rest of the
+// run, so that the view stays valid.
+template <class View> View answer_as(reply &&r)
+{
+    static std::list<reply> kept;
+    kept.push_back(std::move(r));
+    return answer_as<View>(static_cast<const reply &>(kept.back()));
 }
 
 inline command_status status_of(const reply &r)
