@@ -6,6 +6,7 @@
 //  - tlv.hpp       the TLV tag table and the tlv::<name> constants
 //  - codes.hpp     command_id, command_status, ton, npi, message_state
 //  - pdu_text.hpp  to_string() and to_json() of views
+//  - frame.hpp     frame(): where a PDU of a stream ends
 //  - result.hpp    error and result<T>: errors as values
 // Nothing throws, nothing keeps global state, and every call may be made
 // from any thread (a view or record is used by one thread at a time, as any
@@ -16,6 +17,7 @@
 #include "codes.hpp"
 #include "encode.hpp"
 #include "find_tlv.hpp"
+#include "frame.hpp"
 #include "pdu_text.hpp"
 #include "record.hpp"
 #include "result.hpp"

@@ -1,0 +1,379 @@
+// The SMPP session engine: one session of either side (ESME or SMSC) as a
+// state machine that owns no socket, reads no clock and starts no thread.
+// Octets from the peer go in through feed(), with the time; the octets to
+// send come out of to_write() and are marked sent with written(); what
+// happened comes out of next_event(), one event at a time, pulled by the
+// caller (the engine calls nothing back). next_deadline() says when the
+// engine wants advance() called with the time, at the latest.
+//
+// What the engine does itself: framing (one PDU at a time, in order, viewed
+// in place while it lies whole in the octets given to feed); the states of
+// SMPP v3.4 and which PDUs may travel in each (def_frame/session_states.def):
+// a request that may not come in a state is answered with the status the
+// table gives, a PDU that never travels that way with generic_nack;
+// sequence numbers from 1 to 0x7FFFFFFF, wrapping to 1 and skipping numbers
+// still outstanding; the send window; matching each response or
+// generic_nack to its request by command_id and sequence_number; time-outs,
+// with a late response still reported with its request; enquire_link after
+// an idle time and the link's end when its answer does not come; the
+// answers to enquire_link and unbind (settable); a backlog cap on the
+// peer's unanswered requests (answered ESME_RTHROTTLED beyond it); a pause
+// of sends when the peer throttles.
+//
+// Every request sent ends in exactly one terminal event: response (its
+// response or a generic_nack), timed_out, or unanswered (the session ended
+// first). Every request that arrives reaches the application as
+// request_received, or is answered by the engine and reported.
+//
+// One engine is used by one thread at a time; distinct engines share
+// nothing. Nothing throws: calls that can fail return a tarvex::result.
+#ifndef TARVEX_SESSION_HPP
+#define TARVEX_SESSION_HPP
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "codes.hpp"
+#include "encode.hpp"
+#include "record.hpp"
+#include "result.hpp"
+#include "tarvex_export.h"
+#include "views.hpp"
+
+namespace tarvex::session {
+
+// The caller's clock: steady_clock's time points, passed in; the engine
+// never reads a clock. A test passes any time points it likes, as long as
+// they do not go back (a time before the last one given counts as the last).
+using clock = std::chrono::steady_clock;
+using time_point = clock::time_point;
+using duration = clock::duration;
+
+enum class role : std::uint8_t { esme, smsc };
+
+// The states of SMPP v3.4, with outbind: the SMSC sent an outbind (or the
+// ESME received one) and the ESME's bind is awaited. unbound: an unbind was
+// sent or received and the session is ending; closed: it has ended.
+enum class state : std::uint8_t { open, outbind, bound_tx, bound_rx, bound_trx, unbound, closed };
+
+enum class bind_type : std::uint8_t { transmitter, receiver, transceiver };
+
+// "esme", "smsc"; "open", "outbind", "bound_tx", ..., "closed";
+// "transmitter", "receiver", "transceiver".
+TARVEX_EXTERN std::string_view to_string(role r) noexcept;
+TARVEX_EXTERN std::string_view to_string(state s) noexcept;
+TARVEX_EXTERN std::string_view to_string(bind_type b) noexcept;
+
+// Where the engine's memory comes from. Left empty, the library's allocator
+// (tarvex_heap.h). allocate may return null: the call that needed the
+// memory fails with errc::no_memory and the engine stays whole.
+struct allocator {
+    void *(*allocate)(void *context, std::size_t size) = nullptr;
+    void (*deallocate)(void *context, void *p, std::size_t size) = nullptr;
+    void *context = nullptr;
+};
+
+struct options {
+    role side = role::esme;
+    // Requests of the application outstanding at once (at least 1).
+    // enquire_link, unbind and every response go out whatever the window.
+    std::size_t window = 10;
+    // A request without its response this long after it was sent ends in
+    // timed_out; a response that still comes is reported as late_response.
+    duration response_timeout = std::chrono::seconds(10);
+    // enquire_link is sent when nothing has come from the peer for this long
+    // while bound; zero: never.
+    duration enquire_link_idle = std::chrono::seconds(30);
+    // The link is dead, and the session closes, when an enquire_link of the
+    // engine has no answer in this time.
+    duration enquire_link_timeout = std::chrono::seconds(10);
+    // unbind(): the time to drain the outstanding requests, and again the
+    // time to wait for unbind_resp, before the session closes anyway.
+    duration unbind_timeout = std::chrono::seconds(5);
+    // The largest PDU taken from the peer (command_length); at least 16.
+    std::size_t max_pdu = 65536;
+    // The engine answers these requests of the peer itself, ESME_ROK, and
+    // reports them without a token; off, the application answers them.
+    bool answer_enquire_link = true;
+    bool answer_unbind = true;
+    // Every other request of the peer that the state allows (deliver_sm,
+    // data_sm, submit_sm, ...; never a bind) answered at once with ESME_ROK
+    // and the response's empty body.
+    bool answer_requests = false;
+    // Requests of the peer left unanswered at once; beyond, the engine
+    // answers ESME_RTHROTTLED itself.
+    std::size_t incoming_backlog = 1024;
+    // On ESME_RTHROTTLED or ESME_RMSGQFUL, the application's sends pause for
+    // throttle_pause, doubled with each throttling that follows a pause, up
+    // to throttle_pause_max; an accepted response starts again from
+    // throttle_pause. Zero: throttling is reported and nothing pauses.
+    duration throttle_pause = std::chrono::milliseconds(100);
+    duration throttle_pause_max = std::chrono::seconds(5);
+    // The first sequence_number the engine gives (1 to 0x7FFFFFFF).
+    std::uint32_t first_sequence_number = 1;
+    allocator memory{};
+};
+
+// The errors of the engine's calls: error::code() is one of these values.
+enum class errc : int {
+    window_full = 0x100, // as many requests outstanding as the window allows
+    throttled,           // sends pause after the peer throttled
+    not_allowed,         // the PDU may not be sent in this state, or by this side
+    unbinding,           // unbind() was called: no new request
+    closed,              // the session has ended
+    bad_token,           // no unanswered request of that token
+    bad_pdu,             // the octets are not one PDU, or not of the kind asked for
+    no_memory,           // the allocator gave no memory
+    events_pending,      // feed() before the events of the last feed were pulled
+};
+
+// An unanswered request of the peer: answer it through this. An empty token
+// (the default) stands for a request that needs no answer from the
+// application (the engine answered it, or it takes none).
+struct token {
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+    bool empty() const noexcept { return generation == 0; }
+    friend bool operator==(const token &, const token &) = default;
+};
+
+// The events. A pdu_view or octets in an event borrow the octets given to
+// feed() (or the engine's copy of a PDU that came in pieces): they stay
+// valid until the next feed() call.
+
+// The session is bound: for the ESME when its bind was accepted, for the
+// SMSC when it accepted the ESME's bind. system_id is the peer's (the
+// bind_resp's or the bind's), valid as long as the engine.
+struct bound {
+    state now;
+    std::string_view system_id;
+};
+
+// A request of the peer. Answer it through `tok` with answer(); an empty
+// token: already answered by the engine, or outbind or alert_notification,
+// which take no answer.
+struct request_received {
+    token tok;
+    pdu_view pdu;
+};
+
+// The response (or generic_nack) to a request of this side: the request's
+// user data, command_id and sequence_number; the response's status. pdu is
+// empty when the response is malformed (octets holds it; a protocol_error
+// follows).
+struct response {
+    std::uint64_t user;
+    command_id request;
+    std::uint32_t sequence_number;
+    command_status status;
+    std::span<const std::uint8_t> octets;
+    std::optional<pdu_view> pdu;
+};
+
+// No response came in time: the request has ended, but the peer may still
+// have acted on it.
+struct timed_out {
+    std::uint64_t user;
+    command_id request;
+    std::uint32_t sequence_number;
+};
+
+// A response to a request that had timed out: what the peer did with it.
+struct late_response {
+    std::uint64_t user;
+    command_id request;
+    std::uint32_t sequence_number;
+    command_status status;
+    std::span<const std::uint8_t> octets;
+    std::optional<pdu_view> pdu;
+};
+
+// The session ended, or unbind's drain time ran out, before the request's
+// response came: the peer may or may not have acted on it.
+struct unanswered {
+    std::uint64_t user;
+    command_id request;
+    std::uint32_t sequence_number;
+};
+
+// The peer answered ESME_RTHROTTLED or ESME_RMSGQFUL (the response event
+// came first). until: when sends resume, if they pause.
+struct throttled {
+    std::uint64_t user;
+    std::uint32_t sequence_number;
+    command_status status;
+    std::optional<time_point> until;
+};
+
+// A send was refused (window full, or paused) and one may go again now.
+struct window_open {};
+
+struct state_changed {
+    state from;
+    state to;
+};
+
+enum class problem : std::uint8_t {
+    bad_length,         // command_length below 16 or above max_pdu
+    unknown_command,    // a command_id that is not one of the 27 PDUs
+    not_allowed,        // a PDU that may not come in this state or from that side
+    malformed,          // the PDU does not decode (decode_error says why)
+    unexpected_response, // a response to no outstanding request
+    backlog_full,       // more unanswered requests than incoming_backlog
+};
+
+// Something the peer sent was wrong. The engine answered it with `answer`
+// where it could (generic_nack or the request's response), or not at all.
+// octets: the PDU, or what arrived of it (bad_length).
+struct protocol_error {
+    problem kind;
+    std::string_view reason; // a static text
+    std::uint32_t command_id;
+    std::uint32_t sequence_number;
+    std::optional<command_status> answer;
+    int decode_error;        // the tarvex_error of a malformed PDU, else 0
+    std::span<const std::uint8_t> octets;
+};
+
+enum class close_reason : std::uint8_t {
+    closed_here,     // close() was called
+    connection_lost, // disconnected() was called
+    unframable,      // the peer's octets cannot be framed
+    link_dead,       // enquire_link had no answer in time
+    unbound,         // the unbind exchange is over
+    unbind_timeout,  // unbind_resp did not come in time
+    no_memory,       // the allocator gave no memory for what arrived
+};
+
+// The session has ended; nothing more comes in. text: what happened, valid
+// as long as the engine.
+struct closed {
+    close_reason why;
+    std::string_view text;
+};
+
+using event = std::variant<bound, request_received, response, timed_out, late_response,
+                           unanswered, throttled, window_open, state_changed, protocol_error,
+                           closed>;
+
+namespace detail {
+struct session_impl;
+}
+
+class TARVEX_EXTERN engine {
+  public:
+    // An engine in state open, or errc::no_memory.
+    static result<engine> create(const options &opt);
+
+    engine(engine &&other) noexcept;
+    engine &operator=(engine &&other) noexcept;
+    engine(const engine &) = delete;
+    engine &operator=(const engine &) = delete;
+    ~engine();
+
+    // --- octets ---
+
+    // Takes octets the peer sent, in any pieces. Refused with
+    // errc::events_pending (nothing taken) while events of an earlier call
+    // are still to be pulled, since they may borrow the octets of the last
+    // feed; after the close, octets are ignored.
+    result<void> feed(std::span<const std::uint8_t> octets, time_point now);
+    // The octets to send, in order; valid until the next call that is not
+    // const. written(n) marks the first n of them sent.
+    std::span<const std::uint8_t> to_write() const noexcept;
+    void written(std::size_t n) noexcept;
+    // The connection ended from below (EOF, reset): the session closes
+    // (connection_lost), naming a PDU cut short.
+    void disconnected(time_point now);
+
+    bool want_read() const noexcept;  // not closed
+    bool want_write() const noexcept; // to_write() is not empty
+    // Closed and everything to send has been taken: the connection may go.
+    bool finished() const noexcept;
+
+    // --- time ---
+
+    // When advance() is due at the latest, or nothing while no timer runs.
+    std::optional<time_point> next_deadline() const noexcept;
+    // Runs the timers due at `now`: time-outs, enquire_link, pauses, unbind.
+    void advance(time_point now);
+
+    // --- requests of this side ---
+
+    // Sends a request (or outbind, alert_notification) with the engine's
+    // next sequence_number (the record's own is not used), and gives that
+    // number; `user` comes back in the request's terminal event. Refused,
+    // nothing sent: errc::window_full, throttled, not_allowed, unbinding,
+    // closed, no_memory, or the encoder's error.
+    template <class T>
+    result<std::uint32_t> send(const record<T> &r, std::uint64_t user, time_point now)
+    {
+        return send_record(static_cast<std::uint32_t>(record<T>::pdu_id), &r.get(), user, now);
+    }
+    // The same for a PDU encoded already (whole, one PDU of a request type;
+    // any size up to 65536 octets): its sequence_number is replaced.
+    result<std::uint32_t> send_pdu(std::span<const std::uint8_t> pdu, std::uint64_t user,
+                                   time_point now);
+    // Whether send() would pass the window and the pause now.
+    bool can_send() const noexcept;
+    // Requests of the application outstanding now.
+    std::size_t outstanding() const noexcept;
+
+    // A bind of the ESME (interface_version 0x34), sent as send() sends.
+    result<std::uint32_t> bind(bind_type type, std::string_view system_id,
+                               std::string_view password, std::string_view system_type,
+                               std::uint64_t user, time_point now);
+    // Ends a bound session in order: no new requests; the outstanding ones
+    // drain (until unbind_timeout), then unbind goes out and its response
+    // closes the session. unbind's own response comes as no event of its
+    // own; the close does.
+    result<void> unbind(time_point now);
+    // Ends the session at once: the outstanding requests end unanswered,
+    // nothing more is sent (to_write() is empty), finished() is true.
+    void close(time_point now);
+
+    // --- requests of the peer ---
+
+    // Answers the request of `tok` with `status` and the response's body
+    // left empty (a status other than ESME_ROK: the header alone). For the
+    // SMSC, ESME_ROK to a bind binds the session.
+    result<void> answer(token tok, command_status status, time_point now);
+    // Answers with a response record of the request's response type (its
+    // header's sequence_number and command_status are set by the engine and
+    // `status`).
+    template <class T>
+    result<void> answer(token tok, const record<T> &r, command_status status, time_point now)
+    {
+        return answer_record(tok, static_cast<std::uint32_t>(record<T>::pdu_id), &r.get(),
+                             status, now);
+    }
+    // Answers with a response encoded already; its sequence_number is set.
+    result<void> answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now);
+    // Requests of the peer left to answer.
+    std::size_t backlog() const noexcept;
+
+    // --- events and state ---
+
+    // The next event, or null when there is none; the event stays valid
+    // until the next call of next_event() or feed().
+    const event *next_event() noexcept;
+    state current_state() const noexcept;
+    role side() const noexcept;
+
+  private:
+    explicit engine(detail::session_impl *impl) noexcept : impl_(impl) {}
+    result<std::uint32_t> send_record(std::uint32_t id, const void *rec, std::uint64_t user,
+                                      time_point now);
+    result<void> answer_record(token tok, std::uint32_t id, const void *rec,
+                               command_status status, time_point now);
+    detail::session_impl *impl_;
+};
+
+} // namespace tarvex::session
+
+#endif
