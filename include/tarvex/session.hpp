@@ -130,6 +130,7 @@ enum class errc : int {
     bad_pdu,             // the octets are not one PDU, or not of the kind asked for
     no_memory,           // the allocator gave no memory
     events_pending,      // feed() before the events of the last feed were pulled
+    bad_option,          // create(): an option out of its range
 };
 
 // An unanswered request of the peer: answer it through this. An empty token
@@ -278,10 +279,12 @@ class TARVEX_EXTERN engine {
 
     // --- octets ---
 
-    // Takes octets the peer sent, in any pieces. Refused with
-    // errc::events_pending (nothing taken) while events of an earlier call
-    // are still to be pulled, since they may borrow the octets of the last
-    // feed; after the close, octets are ignored.
+    // Takes octets the peer sent, in any pieces, then runs the timers due
+    // at `now`. Refused with errc::events_pending (nothing taken) while
+    // events that borrow the octets of the last feed (request_received,
+    // response, late_response, protocol_error) are still to be pulled;
+    // after the close, octets are ignored. errc::no_memory: the session
+    // closed for want of memory (its events tell the rest).
     result<void> feed(std::span<const std::uint8_t> octets, time_point now);
     // The octets to send, in order; valid until the next call that is not
     // const. written(n) marks the first n of them sent.
@@ -343,14 +346,15 @@ class TARVEX_EXTERN engine {
     // left empty (a status other than ESME_ROK: the header alone). For the
     // SMSC, ESME_ROK to a bind binds the session.
     result<void> answer(token tok, command_status status, time_point now);
-    // Answers with a response record of the request's response type (its
-    // header's sequence_number and command_status are set by the engine and
-    // `status`).
+    // Answers with a response record of the request's response type; the
+    // engine sets its sequence_number, and its command_status to `status`
+    // (a failed bind or submit_sm goes out as the header alone).
     template <class T>
     result<void> answer(token tok, const record<T> &r, command_status status, time_point now)
     {
-        return answer_record(tok, static_cast<std::uint32_t>(record<T>::pdu_id), &r.get(),
-                             status, now);
+        T head = r.get(); // a shallow copy: the encoder only reads its lists
+        head.command_status = static_cast<std::uint32_t>(status);
+        return answer_record(tok, static_cast<std::uint32_t>(record<T>::pdu_id), &head, now);
     }
     // Answers with a response encoded already; its sequence_number is set.
     result<void> answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now);
@@ -369,8 +373,7 @@ class TARVEX_EXTERN engine {
     explicit engine(detail::session_impl *impl) noexcept : impl_(impl) {}
     result<std::uint32_t> send_record(std::uint32_t id, const void *rec, std::uint64_t user,
                                       time_point now);
-    result<void> answer_record(token tok, std::uint32_t id, const void *rec,
-                               command_status status, time_point now);
+    result<void> answer_record(token tok, std::uint32_t id, const void *rec, time_point now);
     detail::session_impl *impl_;
 };
 

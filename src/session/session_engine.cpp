@@ -1,0 +1,508 @@
+// The engine's calls: its life, the octets in and out, the time, and the
+// names of its codes.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "session_impl.h"
+#include "tarvex/frame.hpp"
+#include "tarvex_heap.h"
+
+namespace tarvex::session {
+
+using detail::fail;
+using detail::session_impl;
+
+namespace detail {
+
+void *memory::allocate(std::size_t n) const noexcept
+{
+    return a.allocate ? a.allocate(a.context, n) : tarvex_malloc(n);
+}
+
+void memory::release(void *p, std::size_t n) const noexcept
+{
+    if (a.allocate)
+        a.deallocate(a.context, p, n);
+    else
+        tarvex_free(p);
+}
+
+} // namespace detail
+
+std::string_view to_string(role r) noexcept { return r == role::esme ? "esme" : "smsc"; }
+
+std::string_view to_string(state s) noexcept
+{
+    switch (s) {
+    case state::open:
+        return "open";
+    case state::outbind:
+        return "outbind";
+    case state::bound_tx:
+        return "bound_tx";
+    case state::bound_rx:
+        return "bound_rx";
+    case state::bound_trx:
+        return "bound_trx";
+    case state::unbound:
+        return "unbound";
+    case state::closed:
+        return "closed";
+    }
+    return "?";
+}
+
+std::string_view to_string(bind_type b) noexcept
+{
+    return b == bind_type::transmitter ? "transmitter"
+           : b == bind_type::receiver  ? "receiver"
+                                       : "transceiver";
+}
+
+result<engine> engine::create(const options &opt)
+{
+    if (opt.window < 1 || opt.window > detail::max_sequence / 4)
+        return fail(errc::bad_option, "tarvex::session: window must be 1 to 536870911").error();
+    if (opt.max_pdu < 16 || opt.max_pdu > 0xFFFFFFFFu)
+        return fail(errc::bad_option, "tarvex::session: max_pdu must be 16 to 4294967295").error();
+    if (opt.first_sequence_number < 1 || opt.first_sequence_number > detail::max_sequence)
+        return fail(errc::bad_option,
+                    "tarvex::session: first_sequence_number must be 1 to 0x7FFFFFFF")
+            .error();
+    if ((opt.memory.allocate == nullptr) != (opt.memory.deallocate == nullptr))
+        return fail(errc::bad_option, "tarvex::session: the allocator needs both functions")
+            .error();
+    detail::memory mem{opt.memory};
+    void *p = mem.allocate(sizeof(session_impl));
+    if (!p)
+        return fail(errc::no_memory, "tarvex::session: no memory for the engine").error();
+    auto *s = new (p) session_impl;
+    s->opt = opt;
+    s->mem = mem;
+    s->next_seq = opt.first_sequence_number;
+    s->pause_next = opt.throttle_pause;
+    if (!s->table.reserve(mem, 64, 0)) {
+        s->~session_impl();
+        mem.release(p, sizeof(session_impl));
+        return fail(errc::no_memory, "tarvex::session: no memory for the engine").error();
+    }
+    for (std::size_t i = 0; i < s->table.capacity(); ++i)
+        s->table[i].kind = detail::slot_kind::free;
+    s->mask = static_cast<std::uint32_t>(s->table.capacity() - 1);
+    return engine(s);
+}
+
+engine::engine(engine &&other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+
+engine &engine::operator=(engine &&other) noexcept
+{
+    if (this != &other) {
+        this->~engine();
+        impl_ = other.impl_;
+        other.impl_ = nullptr;
+    }
+    return *this;
+}
+
+engine::~engine()
+{
+    if (!impl_)
+        return;
+    detail::memory mem = impl_->mem;
+    impl_->piece[0].free(mem);
+    impl_->piece[1].free(mem);
+    impl_->out.free(mem);
+    impl_->table.free(mem);
+    impl_->tokens.free(mem);
+    impl_->events.free(mem);
+    impl_->~session_impl();
+    mem.release(impl_, sizeof(session_impl));
+    impl_ = nullptr;
+}
+
+result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
+{
+    session_impl &s = *impl_;
+    if (s.st == state::closed)
+        return {};
+    if (s.borrowing > 0)
+        return fail(errc::events_pending,
+                    "tarvex::session::feed: events of the last feed are still to be pulled");
+    if (now > s.now)
+        s.now = now;
+    if (!in.empty())
+        s.last_rx = s.now;
+    while (!in.empty() && s.st != state::closed) {
+        if (s.piece_len == 0) {
+            frame_result f = frame(in, s.opt.max_pdu);
+            if (f.status == frame_status::complete) {
+                s.receive(in.first(f.length));
+                in = in.subspan(f.length);
+                continue;
+            }
+            if (f.status == frame_status::unframable) {
+                s.unframable(in.first(4), f.reason);
+                break;
+            }
+            // The start of a PDU that comes in pieces.
+            std::size_t want = f.command_length ? f.command_length : 16;
+            if (!s.piece[s.piece_at].reserve(s.mem, want, 0)) {
+                s.out_of_memory();
+                break;
+            }
+            std::memcpy(s.piece[s.piece_at].data(), in.data(), in.size());
+            s.piece_len = in.size();
+            break;
+        }
+        detail::flat_array<std::uint8_t> &buf = s.piece[s.piece_at];
+        std::size_t take;
+        if (s.piece_len < 4) {
+            take = std::min(4 - s.piece_len, in.size());
+            std::memcpy(buf.data() + s.piece_len, in.data(), take);
+            s.piece_len += take;
+            in = in.subspan(take);
+            if (s.piece_len < 4)
+                break;
+        }
+        frame_result f = frame({buf.data(), s.piece_len}, s.opt.max_pdu);
+        if (f.status == frame_status::unframable) {
+            s.unframable({buf.data(), 4}, f.reason);
+            break;
+        }
+        std::size_t total = f.command_length;
+        if (!buf.reserve(s.mem, total, s.piece_len)) {
+            s.out_of_memory();
+            break;
+        }
+        take = std::min(total - s.piece_len, in.size());
+        std::memcpy(buf.data() + s.piece_len, in.data(), take);
+        s.piece_len += take;
+        in = in.subspan(take);
+        if (s.piece_len == total) {
+            s.piece_len = 0;
+            s.piece_at ^= 1;
+            s.receive({buf.data(), total});
+        }
+    }
+    s.run_timers();
+    if (s.st == state::closed && s.why == close_reason::no_memory)
+        return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
+    return {};
+}
+
+std::span<const std::uint8_t> engine::to_write() const noexcept { return impl_->out.pending(); }
+
+void engine::written(std::size_t n) noexcept { impl_->out.take(n); }
+
+void engine::disconnected(time_point now)
+{
+    session_impl &s = *impl_;
+    if (now > s.now)
+        s.now = now;
+    if (s.st == state::closed)
+        return;
+    char text[96];
+    if (s.piece_len >= 4)
+        std::snprintf(text, sizeof text, "the connection ended inside a PDU: %zu of %u octets came",
+                      s.piece_len, detail::load32(s.piece[s.piece_at].data()));
+    else if (s.piece_len > 0)
+        std::snprintf(text, sizeof text,
+                      "the connection ended inside a PDU: %zu octets of its command_length came",
+                      s.piece_len);
+    else
+        std::snprintf(text, sizeof text, "the connection ended");
+    s.out.clear();
+    s.close_with(close_reason::connection_lost, text);
+}
+
+bool engine::want_read() const noexcept { return impl_->st != state::closed; }
+bool engine::want_write() const noexcept { return !impl_->out.empty(); }
+bool engine::finished() const noexcept
+{
+    return impl_->st == state::closed && impl_->out.empty();
+}
+
+std::optional<time_point> engine::next_deadline() const noexcept
+{
+    const session_impl &s = *impl_;
+    if (s.st == state::closed)
+        return std::nullopt;
+    std::optional<time_point> at;
+    auto earliest = [&](time_point t) {
+        if (!at || t < *at)
+            at = t;
+    };
+    if (s.head != detail::nil)
+        earliest(s.table[s.head].deadline);
+    if (s.enquire_seq != 0)
+        earliest(s.enquire_deadline);
+    else if (detail::is_bound(s.st) && !s.unbinding && s.opt.enquire_link_idle > duration::zero())
+        earliest(s.last_rx + s.opt.enquire_link_idle);
+    if (s.paused)
+        earliest(s.pause_until);
+    if (s.unbinding)
+        earliest(s.unbind_deadline);
+    return at;
+}
+
+void engine::advance(time_point now)
+{
+    session_impl &s = *impl_;
+    if (now > s.now)
+        s.now = now;
+    s.run_timers();
+}
+
+namespace {
+
+// What keeps the application's request `id` from going out now, if
+// anything.
+result<void> may_send(const session_impl &s, std::uint32_t id)
+{
+    if (s.st == state::closed)
+        return fail(errc::closed, "tarvex::session: the session has ended");
+    detail::pdu_index ix = detail::index_of(id);
+    if (ix == detail::pdu_count)
+        return fail(errc::bad_pdu, "tarvex::session: the command_id is not an SMPP v3.4 PDU");
+    const detail::rule_row &row = detail::rule_of(ix, s.opt.side);
+    if (!row.request && id != OUTBIND && id != ALERT_NOTIFICATION)
+        return fail(errc::not_allowed,
+                    "tarvex::session: a response goes out through answer(), not send()");
+    if (id == UNBIND)
+        return fail(errc::not_allowed, "tarvex::session: unbind goes out through unbind()");
+    if (s.unbinding)
+        return fail(errc::unbinding, "tarvex::session: the session is unbinding");
+    if (detail::rule_at(ix, s.opt.side, s.st) != detail::cell::yes)
+        return tarvex::detail::make_error(static_cast<int>(errc::not_allowed),
+                                          "tarvex::session: %s may not be sent by the %s in "
+                                          "state %s",
+                                          std::string(tarvex::detail::code_name(command_id{id})).c_str(),
+                                          std::string(to_string(s.opt.side)).c_str(),
+                                          std::string(to_string(s.st)).c_str());
+    if (detail::is_bind(id) && s.bind_pending)
+        return fail(errc::not_allowed, "tarvex::session: a bind is outstanding");
+    if (row.request && id != ENQUIRE_LINK) {
+        if (s.in_window >= s.opt.window)
+            return fail(errc::window_full, "tarvex::session: the window is full");
+        if (s.paused)
+            return fail(errc::throttled, "tarvex::session: sends pause after throttling");
+    }
+    return {};
+}
+
+} // namespace
+
+// Sends the request that `write` puts at the end of the output (its octets
+// counted, not yet committed), with the next sequence_number.
+template <class Write>
+static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::uint64_t user,
+                                       time_point now, Write write)
+{
+    if (now > s.now)
+        s.now = now;
+    if (result<void> ok = may_send(s, id); !ok) {
+        if (ok.error().code() == static_cast<int>(errc::window_full) ||
+            ok.error().code() == static_cast<int>(errc::throttled))
+            s.refused = true;
+        return ok.error();
+    }
+    bool request = detail::rule_of(detail::index_of(id), s.opt.side).request;
+    std::uint32_t seq;
+    std::uint32_t slot;
+    std::uint32_t keep = s.next_seq;
+    if (!s.seq_slot(seq, slot))
+        return fail(errc::no_memory, "tarvex::session: no memory for the request").error();
+    result<std::size_t> n = write();
+    if (!n) {
+        s.next_seq = keep;
+        return n.error();
+    }
+    std::uint8_t *p = s.out.end();
+    detail::store32(p + 8, 0);
+    detail::store32(p + 12, seq);
+    s.out.commit(*n);
+    if (request) {
+        bool windowed = id != ENQUIRE_LINK;
+        s.table[slot] = {seq,  id, user, s.now + s.opt.response_timeout, detail::nil,
+                         detail::nil, detail::slot_kind::live, windowed};
+        s.link(slot);
+        ++s.live;
+        if (windowed)
+            ++s.in_window;
+        if (detail::is_bind(id))
+            s.bind_pending = true;
+    } else if (id == OUTBIND) {
+        s.set_state(state::outbind);
+    }
+    return seq;
+}
+
+result<std::uint32_t> engine::send_record(std::uint32_t id, const void *rec, std::uint64_t user,
+                                          time_point now)
+{
+    session_impl &s = *impl_;
+    return send_with(s, id, user, now, [&] { return s.write_record(id, rec); });
+}
+
+// Copies a PDU given whole into the output, uncommitted.
+static result<std::size_t> copy_pdu(session_impl &s, std::span<const std::uint8_t> pdu)
+{
+    std::uint8_t *p = s.out.room(s.mem, pdu.size());
+    if (!p)
+        return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
+    std::memcpy(p, pdu.data(), pdu.size());
+    return pdu.size();
+}
+
+// The command_id of a whole PDU of `pdu.size()` octets, or why it is not one.
+static result<std::uint32_t> whole_pdu(std::span<const std::uint8_t> pdu)
+{
+    frame_result f = frame(pdu, 0xFFFFFFFFu);
+    if (f.status != frame_status::complete || f.length != pdu.size())
+        return fail(errc::bad_pdu, "tarvex::session: the octets are not one whole PDU").error();
+    return detail::load32(pdu.data() + 4);
+}
+
+result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::uint64_t user,
+                                       time_point now)
+{
+    session_impl &s = *impl_;
+    result<std::uint32_t> id = whole_pdu(pdu);
+    if (!id)
+        return id.error();
+    return send_with(s, *id, user, now, [&] { return copy_pdu(s, pdu); });
+}
+
+bool engine::can_send() const noexcept
+{
+    const session_impl &s = *impl_;
+    return s.st != state::closed && !s.unbinding && !s.paused && s.in_window < s.opt.window;
+}
+
+std::size_t engine::outstanding() const noexcept { return impl_->in_window; }
+
+result<std::uint32_t> engine::bind(bind_type type, std::string_view system_id,
+                                   std::string_view password, std::string_view system_type,
+                                   std::uint64_t user, time_point now)
+{
+    auto as = [&](auto rec) -> result<std::uint32_t> {
+        using T = std::remove_reference_t<decltype(rec.get())>;
+        if (result<void> ok = rec.set_text(&T::system_id, system_id); !ok)
+            return ok.error();
+        if (result<void> ok = rec.set_text(&T::password, password); !ok)
+            return ok.error();
+        if (result<void> ok = rec.set_text(&T::system_type, system_type); !ok)
+            return ok.error();
+        rec->interface_version = 0x34;
+        return send(rec, user, now);
+    };
+    switch (type) {
+    case bind_type::transmitter:
+        return as(record<bind_transmitter_t>());
+    case bind_type::receiver:
+        return as(record<bind_receiver_t>());
+    case bind_type::transceiver:
+        break;
+    }
+    return as(record<bind_transceiver_t>());
+}
+
+result<void> engine::unbind(time_point now)
+{
+    session_impl &s = *impl_;
+    if (now > s.now)
+        s.now = now;
+    if (s.st == state::closed)
+        return fail(errc::closed, "tarvex::session::unbind: the session has ended");
+    if (s.unbinding || s.st == state::unbound)
+        return fail(errc::unbinding, "tarvex::session::unbind: the session is unbinding");
+    if (!detail::is_bound(s.st))
+        return fail(errc::not_allowed, "tarvex::session::unbind: the session is not bound");
+    s.unbinding = true;
+    s.unbind_deadline = s.now + s.opt.unbind_timeout;
+    if (s.live == 0)
+        s.start_unbind();
+    if (s.st == state::closed && s.why == close_reason::no_memory)
+        return fail(errc::no_memory, "tarvex::session::unbind: no memory: the session closed");
+    return {};
+}
+
+void engine::close(time_point now)
+{
+    session_impl &s = *impl_;
+    if (now > s.now)
+        s.now = now;
+    s.out.clear();
+    s.close_with(close_reason::closed_here, "closed by the application");
+}
+
+// Answers the request of `tok` with what `write` puts at the end of the
+// output (uncommitted); its sequence_number set here.
+template <class Write>
+static result<void> answer_with(session_impl &s, token tok, time_point now, Write write)
+{
+    if (now > s.now)
+        s.now = now;
+    if (s.st == state::closed)
+        return fail(errc::closed, "tarvex::session::answer: the session has ended");
+    detail::incoming *e = s.token_entry(tok);
+    if (!e)
+        return fail(errc::bad_token, "tarvex::session::answer: no unanswered request has that token");
+    detail::incoming req = *e;
+    result<std::size_t> n = write(detail::response_id(req.command_id));
+    if (!n)
+        return n.error();
+    std::uint8_t *p = s.out.end();
+    detail::store32(p + 12, req.seq);
+    auto status = command_status{detail::load32(p + 8)};
+    s.out.commit(*n);
+    s.drop_token(tok);
+    s.answered_request(req.command_id, status);
+    return {};
+}
+
+result<void> engine::answer(token tok, command_status status, time_point now)
+{
+    session_impl &s = *impl_;
+    return answer_with(s, tok, now,
+                       [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
+}
+
+result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec, time_point now)
+{
+    session_impl &s = *impl_;
+    return answer_with(s, tok, now, [&](std::uint32_t resp) -> result<std::size_t> {
+        if (id != resp)
+            return fail(errc::bad_pdu, "tarvex::session::answer: the record is not the "
+                                       "request's response type")
+                .error();
+        return s.write_record(id, rec);
+    });
+}
+
+result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now)
+{
+    session_impl &s = *impl_;
+    return answer_with(s, tok, now, [&](std::uint32_t resp) -> result<std::size_t> {
+        result<std::uint32_t> id = whole_pdu(pdu);
+        if (!id)
+            return id.error();
+        if (*id != resp)
+            return fail(errc::bad_pdu, "tarvex::session::answer_pdu: the PDU is not the "
+                                       "request's response type")
+                .error();
+        return copy_pdu(s, pdu);
+    });
+}
+
+std::size_t engine::backlog() const noexcept { return impl_->backlog; }
+
+const event *engine::next_event() noexcept { return impl_->pull(); }
+
+state engine::current_state() const noexcept { return impl_->st; }
+
+role engine::side() const noexcept { return impl_->opt.side; }
+
+} // namespace tarvex::session

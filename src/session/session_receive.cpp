@@ -1,0 +1,243 @@
+// What each PDU from the peer does: the state table's verdict, the answer
+// the engine gives itself, the match of a response to its request, and the
+// event that reports it.
+#include "session_impl.h"
+
+namespace tarvex::session::detail {
+
+namespace {
+
+role peer_of(role r) noexcept { return r == role::esme ? role::smsc : role::esme; }
+
+// The status that answers a request the decoder refused.
+command_status status_for(int decode_error) noexcept
+{
+    switch (decode_error) {
+    case TARVEX_ELENGTH:
+    case TARVEX_ETRUNC:
+        return command_status::ESME_RINVCMDLEN;
+    case TARVEX_ESMLEN:
+        return command_status::ESME_RINVMSGLEN;
+    case TARVEX_ECOUNT:
+        return command_status::ESME_RINVNUMDESTS;
+    case TARVEX_EDESTFLAG:
+        return command_status::ESME_RINVDESTFLAG;
+    case TARVEX_ECSTR:
+    case TARVEX_ETLVLEN:
+        return command_status::ESME_RINVPARLEN;
+    default:
+        return command_status::ESME_RSYSERR;
+    }
+}
+
+command_status refusal_of(cell c) noexcept
+{
+    return c == cell::alybnd ? command_status::ESME_RALYBND
+           : c == cell::nack ? command_status::ESME_RINVCMDID
+                             : command_status::ESME_RINVBNDSTS;
+}
+
+const char *refusal_text(cell c) noexcept
+{
+    return c == cell::alybnd ? "a bind while bound"
+           : c == cell::nack ? "a request that never comes from that side"
+                             : "a request that may not come in this state";
+}
+
+template <class View> std::string_view system_id_of(const pdu_view &v) noexcept
+{
+    const View *b = std::get_if<View>(&v.body());
+    return b ? std::string_view(b->system_id()) : std::string_view();
+}
+
+// The system_id of a bind or bind response.
+std::string_view system_id(const pdu_view &v) noexcept
+{
+    switch (static_cast<std::uint32_t>(v.command_id())) {
+    case BIND_TRANSMITTER:
+        return system_id_of<bind_transmitter_view>(v);
+    case BIND_RECEIVER:
+        return system_id_of<bind_receiver_view>(v);
+    case BIND_TRANSCEIVER:
+        return system_id_of<bind_transceiver_view>(v);
+    case BIND_TRANSMITTER_RESP:
+        return system_id_of<bind_transmitter_resp_view>(v);
+    case BIND_RECEIVER_RESP:
+        return system_id_of<bind_receiver_resp_view>(v);
+    case BIND_TRANSCEIVER_RESP:
+        return system_id_of<bind_transceiver_resp_view>(v);
+    }
+    return {};
+}
+
+void keep_system_id(session_impl &s, std::string_view sid) noexcept
+{
+    std::size_t n = sid.copy(s.peer_system_id, sizeof s.peer_system_id - 1);
+    s.peer_system_id[n] = 0;
+}
+
+} // namespace
+
+// A PDU of the peer that takes a response.
+static void receive_request(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
+                            std::uint32_t seq, cell c) noexcept
+{
+    std::uint32_t resp = response_id(id);
+    auto refuse = [&](problem kind, const char *why, command_status status, int code) {
+        bool written = c == cell::nack ? s.write_header(GENERIC_NACK, status, seq)
+                                       : s.write_empty_response(resp, status, seq);
+        if (!written || !s.push(protocol_error{kind, why, id, seq, status, code, p}))
+            s.out_of_memory();
+    };
+    if (c != cell::yes)
+        return refuse(problem::not_allowed, refusal_text(c), refusal_of(c), 0);
+    if (is_bind(id) && s.bind_token != 0)
+        return refuse(problem::not_allowed, "a bind while another awaits its answer",
+                      command_status::ESME_RINVBNDSTS, 0);
+    result<pdu_view> v = decode(p);
+    if (!v)
+        return refuse(problem::malformed, "a request that does not decode",
+                      status_for(v.error().code()), v.error().code());
+    bool automatic = id == ENQUIRE_LINK ? s.opt.answer_enquire_link
+                     : id == UNBIND     ? s.opt.answer_unbind
+                                        : !is_bind(id) && s.opt.answer_requests;
+    if (id == UNBIND)
+        s.set_state(state::unbound);
+    if (automatic) {
+        if (!s.write_empty_response(resp, command_status::ESME_ROK, seq) ||
+            !s.push(request_received{{}, *v}))
+            return s.out_of_memory();
+        if (id == UNBIND)
+            s.close_with(close_reason::unbound, "the peer unbound");
+        return;
+    }
+    if (s.backlog >= s.opt.incoming_backlog) {
+        return refuse(problem::backlog_full, "more requests unanswered than the backlog holds",
+                      command_status::ESME_RTHROTTLED, 0);
+    }
+    std::optional<token> t = s.take_token(seq, id);
+    if (!t || !s.push(request_received{*t, *v}))
+        return s.out_of_memory();
+    if (is_bind(id)) {
+        s.bind_token = t->generation;
+        keep_system_id(s, system_id(*v));
+    }
+}
+
+// A response of the peer: the end of the request it answers.
+static void receive_response(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
+                             std::uint32_t seq) noexcept
+{
+    auto status = command_status{load32(p.data() + 8)};
+    std::optional<std::uint32_t> at = s.find(seq, id);
+    result<pdu_view> v = decode(p);
+    std::optional<pdu_view> view;
+    if (v)
+        view = *v;
+    auto report_malformed = [&]() {
+        return v || s.push(protocol_error{problem::malformed, "a response that does not decode", id,
+                                          seq, std::nullopt, v.error().code(), p});
+    };
+    if (!at) {
+        if (!s.push(protocol_error{problem::unexpected_response,
+                                   "a response to no outstanding request", id, seq, std::nullopt,
+                                   0, p}))
+            s.out_of_memory();
+        return;
+    }
+    outgoing o = s.table[*at];
+    if (o.kind == slot_kind::live)
+        s.end_live(*at);
+    s.table[*at].kind = slot_kind::free;
+    if (o.kind == slot_kind::internal) {
+        if (!report_malformed())
+            return s.out_of_memory();
+        if (seq == s.enquire_seq)
+            s.enquire_seq = 0;
+        if (seq == s.unbind_seq) {
+            s.unbind_seq = 0;
+            s.close_with(close_reason::unbound, "unbind answered");
+        }
+        return;
+    }
+    if (o.kind == slot_kind::late) {
+        if (!s.push(late_response{o.user, command_id{o.command_id}, seq, status, p, view}) ||
+            !report_malformed())
+            s.out_of_memory();
+        return;
+    }
+    if (!s.push(response{o.user, command_id{o.command_id}, seq, status, p, view}) ||
+        !report_malformed())
+        return s.out_of_memory();
+    if (is_bind(o.command_id)) {
+        s.bind_pending = false;
+        if (status == command_status::ESME_ROK) {
+            keep_system_id(s, view ? system_id(*view) : std::string_view());
+            s.set_state(bound_state(o.command_id));
+            if (!s.push(bound{s.st, s.peer_system_id}))
+                return s.out_of_memory();
+        }
+    }
+    if (status == command_status::ESME_RTHROTTLED || status == command_status::ESME_RMSGQFUL)
+        s.throttle(o, status);
+    else if (status == command_status::ESME_ROK)
+        s.pause_next = s.opt.throttle_pause;
+    if (s.st != state::closed)
+        s.request_done();
+}
+
+void session_impl::receive(std::span<const std::uint8_t> p) noexcept
+{
+    std::uint32_t id = load32(p.data() + 4);
+    std::uint32_t seq = load32(p.data() + 12);
+    pdu_index ix = index_of(id);
+    if (ix == pdu_count) {
+        // Never answer a response: only a request's unknown id is nacked.
+        bool request = (id & 0x80000000u) == 0;
+        std::optional<command_status> a;
+        if (request) {
+            if (!write_header(GENERIC_NACK, command_status::ESME_RINVCMDID, seq))
+                return out_of_memory();
+            a = command_status::ESME_RINVCMDID;
+        }
+        if (!push(protocol_error{problem::unknown_command, "a command_id that is not an SMPP v3.4 PDU",
+                                 id, seq, a, 0, p}))
+            out_of_memory();
+        return;
+    }
+    role from = peer_of(opt.side);
+    cell c = rule_at(ix, from, st);
+    if (rule_of(ix, from).request)
+        return receive_request(*this, p, id, seq, c);
+    if (c != cell::yes) {
+        if (!push(protocol_error{problem::not_allowed, "a PDU that may not come in this state",
+                                 id, seq, std::nullopt, 0, p}))
+            out_of_memory();
+        return;
+    }
+    if (id != OUTBIND && id != ALERT_NOTIFICATION)
+        return receive_response(*this, p, id, seq);
+    result<pdu_view> v = decode(p);
+    if (!v) {
+        if (!push(protocol_error{problem::malformed, "a PDU that does not decode", id, seq,
+                                 std::nullopt, v.error().code(), p}))
+            out_of_memory();
+        return;
+    }
+    if (id == OUTBIND)
+        set_state(state::outbind);
+    if (!push(request_received{{}, *v}))
+        out_of_memory();
+}
+
+void session_impl::unframable(std::span<const std::uint8_t> head, std::string_view reason) noexcept
+{
+    // SMPP v3.4 answers a bad command_length with generic_nack; no
+    // sequence_number can be trusted, so it carries 0.
+    if (write_header(GENERIC_NACK, command_status::ESME_RINVCMDLEN, 0))
+        push(protocol_error{problem::bad_length, reason, 0, 0, command_status::ESME_RINVCMDLEN, 0,
+                            head});
+    close_with(close_reason::unframable, reason);
+}
+
+} // namespace tarvex::session::detail

@@ -1,0 +1,156 @@
+// Requests of this side: sequence numbers, the flat table and the list of
+// live requests in the order of their deadlines, the window and throttling.
+#include "session_impl.h"
+
+namespace tarvex::session::detail {
+
+namespace {
+
+// Requests outstanding at once beside the application's: enquire_link and
+// unbind of the engine.
+constexpr std::size_t internal_slots = 2;
+
+} // namespace
+
+// Doubles the table, each entry moved to the slot of its sequence_number
+// under the wider mask (no two meet there: they did not under the narrower
+// one), and the live list linked again in its order.
+static bool grow(session_impl &s) noexcept
+{
+    std::size_t cap = s.table.capacity() * 2;
+    flat_array<outgoing> bigger;
+    if (!bigger.reserve(s.mem, cap, 0))
+        return false;
+    cap = bigger.capacity();
+    auto mask = static_cast<std::uint32_t>(cap - 1);
+    for (std::size_t i = 0; i < cap; ++i)
+        bigger[i].kind = slot_kind::free;
+    for (std::size_t i = 0; i < s.table.capacity(); ++i)
+        if (s.table[i].kind != slot_kind::free)
+            bigger[s.table[i].seq & mask] = s.table[i];
+    std::uint32_t old = s.head;
+    std::uint32_t prev = nil;
+    while (old != nil) {
+        std::uint32_t at = s.table[old].seq & mask;
+        bigger[at].prev = prev;
+        if (prev != nil)
+            bigger[prev].next = at;
+        else
+            s.head = at;
+        prev = at;
+        old = s.table[old].next;
+    }
+    if (prev != nil)
+        bigger[prev].next = nil;
+    s.tail = prev;
+    s.table.free(s.mem);
+    s.table.swap(bigger);
+    s.mask = mask;
+    return true;
+}
+
+bool session_impl::seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept
+{
+    // Fewer than half the slots held by requests awaiting a response: a
+    // free or late slot is found within as many steps as are held.
+    if ((live + internal_slots + 1) * 2 > table.capacity() && !grow(*this))
+        return false;
+    for (;;) {
+        std::uint32_t cand = next_seq;
+        next_seq = cand == max_sequence ? 1 : cand + 1;
+        std::uint32_t at = cand & mask;
+        slot_kind k = table[at].kind;
+        if (k == slot_kind::free || k == slot_kind::late) {
+            seq = cand;
+            slot = at;
+            return true;
+        }
+    }
+}
+
+void session_impl::link(std::uint32_t slot) noexcept
+{
+    outgoing &o = table[slot];
+    o.prev = tail;
+    o.next = nil;
+    if (tail != nil)
+        table[tail].next = slot;
+    else
+        head = slot;
+    tail = slot;
+}
+
+void session_impl::unlink(std::uint32_t slot) noexcept
+{
+    outgoing &o = table[slot];
+    if (o.prev != nil)
+        table[o.prev].next = o.next;
+    else
+        head = o.next;
+    if (o.next != nil)
+        table[o.next].prev = o.prev;
+    else
+        tail = o.prev;
+}
+
+void session_impl::end_live(std::uint32_t slot) noexcept
+{
+    unlink(slot);
+    --live;
+    if (table[slot].windowed)
+        --in_window;
+}
+
+std::optional<std::uint32_t> session_impl::find(std::uint32_t seq,
+                                                std::uint32_t response) const noexcept
+{
+    std::uint32_t at = seq & mask;
+    const outgoing &o = table[at];
+    if (o.kind == slot_kind::free || o.seq != seq)
+        return std::nullopt;
+    if (response != response_id(o.command_id) && response != GENERIC_NACK)
+        return std::nullopt;
+    return at;
+}
+
+bool session_impl::send_internal(std::uint32_t id, std::uint32_t &seq) noexcept
+{
+    std::uint32_t slot;
+    std::uint32_t keep = next_seq;
+    if (!seq_slot(seq, slot) || !write_header(id, command_status::ESME_ROK, seq)) {
+        next_seq = keep;
+        return false;
+    }
+    table[slot] = {seq, id, 0, now, nil, nil, slot_kind::internal, false};
+    return true;
+}
+
+void session_impl::request_done() noexcept
+{
+    if (refused && in_window < opt.window && !paused) {
+        refused = false;
+        if (!push(window_open{}))
+            return out_of_memory();
+    }
+    if (unbinding && unbind_seq == 0 && live == 0 && st != state::unbound &&
+        st != state::closed)
+        start_unbind();
+}
+
+void session_impl::throttle(const outgoing &o, command_status status) noexcept
+{
+    std::optional<time_point> until;
+    if (opt.throttle_pause > duration::zero()) {
+        if (!paused) {
+            paused = true;
+            pause_until = now + pause_next;
+            pause_next = pause_next * 2 < opt.throttle_pause_max ? pause_next * 2
+                                                                 : opt.throttle_pause_max;
+        }
+        until = pause_until;
+    }
+    if (!push(throttled{o.user, o.seq, status, until}))
+        out_of_memory();
+}
+
+} // namespace tarvex::session::detail

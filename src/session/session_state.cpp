@@ -1,0 +1,106 @@
+// The session's state over time: changes of state, the close, the timers,
+// the unbind in order.
+#include <algorithm>
+
+#include "session_impl.h"
+
+namespace tarvex::session::detail {
+
+result<void> fail(errc code, const char *text)
+{
+    return error(static_cast<int>(code), text);
+}
+
+void session_impl::set_state(state to) noexcept
+{
+    if (to == st)
+        return;
+    state from = st;
+    st = to;
+    if (!push(state_changed{from, to}))
+        out_of_memory();
+}
+
+void session_impl::close_with(close_reason r, std::string_view text) noexcept
+{
+    if (st == state::closed)
+        return;
+    closed_from = st;
+    st = state::closed;
+    why = r;
+    std::size_t n = text.copy(close_text, sizeof close_text - 1);
+    close_text[n] = 0;
+    close_view = {close_text, n};
+    closing = close_step::state_change;
+    piece_len = 0;
+}
+
+void session_impl::out_of_memory() noexcept
+{
+    close_with(close_reason::no_memory, "no memory for what the session needed");
+}
+
+void session_impl::start_unbind() noexcept
+{
+    std::uint32_t seq;
+    if (!send_internal(UNBIND, seq))
+        return out_of_memory();
+    unbind_seq = seq;
+    unbind_deadline = now + opt.unbind_timeout;
+    set_state(state::unbound);
+}
+
+void session_impl::answered_request(std::uint32_t id, command_status status) noexcept
+{
+    if (id == UNBIND) {
+        close_with(close_reason::unbound, "the peer unbound");
+    } else if (is_bind(id)) {
+        bind_token = 0;
+        if (status != command_status::ESME_ROK)
+            return;
+        set_state(bound_state(id));
+        if (st != state::closed && !push(bound{st, peer_system_id}))
+            out_of_memory();
+    }
+}
+
+void session_impl::run_timers() noexcept
+{
+    while (st != state::closed && head != nil && table[head].deadline <= now) {
+        std::uint32_t at = head;
+        outgoing &o = table[at];
+        end_live(at);
+        o.kind = slot_kind::late;
+        if (is_bind(o.command_id))
+            bind_pending = false;
+        if (!push(timed_out{o.user, command_id{o.command_id}, o.seq}))
+            return out_of_memory();
+        request_done();
+    }
+    if (st == state::closed)
+        return;
+    if (enquire_seq != 0 && enquire_deadline <= now)
+        return close_with(close_reason::link_dead, "enquire_link had no answer in time");
+    if (is_bound(st) && !unbinding && enquire_seq == 0 &&
+        opt.enquire_link_idle > duration::zero() && now - last_rx >= opt.enquire_link_idle) {
+        std::uint32_t seq;
+        if (!send_internal(ENQUIRE_LINK, seq))
+            return out_of_memory();
+        enquire_seq = seq;
+        enquire_deadline = now + opt.enquire_link_timeout;
+    }
+    if (paused && pause_until <= now) {
+        paused = false;
+        request_done();
+        if (st == state::closed)
+            return;
+    }
+    if (unbinding) {
+        if (unbind_seq == 0 && is_bound(st) && unbind_deadline <= now)
+            start_unbind();
+        else if (unbind_seq != 0 && unbind_deadline <= now)
+            close_with(close_reason::unbind_timeout, "unbind_resp did not come in time");
+    }
+}
+
+} // namespace tarvex::session::detail
