@@ -255,12 +255,12 @@ account read_account(reader &r, const toml::table &t, const std::string &where)
     account a;
     const toml::node *id = t.get("system_id");
     const toml::node *pw = t.get("password");
+    // The widths of the bind's fields, less their NUL.
     if (!id)
         r.fail(&t, where + ".system_id", "is missing");
+    a.system_id = r.text(*id, where + ".system_id", 15);
     if (!pw)
         r.fail(&t, where + ".password", "is missing");
-    // The widths of the bind's fields, less their NUL.
-    a.system_id = r.text(*id, where + ".system_id", 15);
     a.password = r.secret(*pw, where + ".password", 8);
     if (auto *n = t.get("bind_types"))
         a.bind_types = read_bind_types(r, *n, where + ".bind_types");

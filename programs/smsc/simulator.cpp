@@ -196,6 +196,18 @@ reply simulator::unbind(session_id sid, std::uint32_t seq)
     return respond_bare(id_of(command_id::unbind_resp), command_status::ESME_ROK, seq);
 }
 
+void simulator::answered_elsewhere(session_id sid, std::span<const std::uint8_t> pdu)
+{
+    if (pdu.size() < 16)
+        return;
+    std::uint32_t id = be32(pdu, 4);
+    ++stats_.pdus_in[name_of(id)];
+    ++stats_.pdus_out[name_of(id | response_bit)];
+    ++stats_.statuses_out[to_string(command_status::ESME_ROK)];
+    if (id == id_of(command_id::unbind))
+        close_session(sid);
+}
+
 void simulator::close_session(session_id sid)
 {
     auto it = sessions_.find(sid);
@@ -212,6 +224,14 @@ std::uint8_t simulator::bound(session_id sid) const
 {
     auto it = sessions_.find(sid);
     return it == sessions_.end() ? 0 : it->second.bind;
+}
+
+unsigned simulator::window_of(session_id sid) const
+{
+    auto it = sessions_.find(sid);
+    if (it == sessions_.end() || !it->second.bind)
+        return 0;
+    return settings_.accounts[it->second.account].window;
 }
 
 reply simulator::request(session_state &s, std::uint32_t id, std::span<const std::uint8_t> pdu,
@@ -295,7 +315,7 @@ void simulator::hand_out(std::vector<delivery> &out)
             queued_receipt q = std::move(a.receipts.front());
             a.receipts.pop_front();
             --queued_receipts_;
-            out.push_back({*receiver_of(i), std::move(q.message_id), std::move(q.pdu)});
+            out.push_back({*receiver_of(i), i, std::move(q.message_id), std::move(q.pdu)});
             ++stats_.receipts_sent;
             ++stats_.pdus_out["deliver_sm"];
         }
@@ -314,6 +334,16 @@ std::vector<delivery> simulator::due(millis now)
     std::vector<delivery> out;
     hand_out(out);
     return out;
+}
+
+void simulator::requeue(delivery d)
+{
+    if (d.account >= accounts_.size())
+        return;
+    --stats_.receipts_sent;
+    --stats_.pdus_out["deliver_sm"];
+    accounts_[d.account].receipts.push_front({std::move(d.message_id), std::move(d.pdu)});
+    ++queued_receipts_;
 }
 
 std::optional<millis> simulator::next_deadline() const

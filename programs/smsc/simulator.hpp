@@ -33,6 +33,7 @@ using session_id = std::uint64_t;
 // sender's to set.
 struct delivery {
     session_id session = 0;
+    std::size_t account = 0;
     std::string message_id;
     record<deliver_sm_t> pdu;
 };
@@ -66,12 +67,22 @@ class simulator {
     // connection. Binds, unbind and enquire_link are answered here too, so
     // that the simulator alone knows what each session may do.
     reply handle(session_id sid, std::span<const std::uint8_t> pdu, millis now);
+    // A request the session engine answered itself (enquire_link, unbind):
+    // counted with its ESME_ROK answer, and an unbind ends the session's bind.
+    void answered_elsewhere(session_id sid, std::span<const std::uint8_t> pdu);
+    // A PDU the session engine sent or took of its own (an unbind of ours
+    // and its answer), for the statistics.
+    void count_sent(std::string_view name) { ++stats_.pdus_out[std::string(name)]; }
+    void count_received(std::string_view name) { ++stats_.pdus_in[std::string(name)]; }
     // The connection of `sid` is gone.
     void close_session(session_id sid);
 
     // The receipts due by `now`, each for a receiving session of its account;
     // those of an account with no such session wait for one.
     std::vector<delivery> due(millis now);
+    // A receipt that could not go (its session went first) waits for the
+    // next receiver of its account again.
+    void requeue(delivery d);
     // When due() has something next, if ever.
     std::optional<millis> next_deadline() const;
 
@@ -81,6 +92,8 @@ class simulator {
     const counters &stats() const { return stats_; }
     const message_store &store() const { return store_; }
     std::size_t receipts_pending() const;
+    // The window of the account a session is bound to; 0 when none is set.
+    unsigned window_of(session_id sid) const;
     // The bind_type a session holds, 0 when it is not bound.
     std::uint8_t bound(session_id sid) const;
     const settings &config() const { return settings_; }

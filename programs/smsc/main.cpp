@@ -1,0 +1,177 @@
+// tarvex-smsc: an SMSC simulator. Listens for ESMEs, serves every bind,
+// message and query from its configuration's accounts and rules, sends the
+// receipts, and prints its statistics when it stops (SIGINT, SIGTERM).
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include <tarvex/io/loop.hpp>
+
+#include "config_file.hpp"
+#include "hub.hpp"
+#include "logger.hpp"
+#include "smsc_connection.hpp"
+#include "stats_report.hpp"
+
+using namespace tarvex;
+using namespace tarvex::smsc;
+
+namespace {
+
+struct program_options {
+    std::uint16_t port = 2775;
+    std::string listen = "127.0.0.1";
+    std::string config;
+    unsigned threads = 0;
+    bool json = false;
+    std::string log_level = "info";
+    std::string capture;
+    unsigned drain_ms = 5000;
+};
+
+// The loops the signal handler interrupts; interrupt() is safe there.
+std::vector<io::loop *> *signal_loops = nullptr;
+
+extern "C" void on_signal(int)
+{
+    if (signal_loops)
+        for (io::loop *lp : *signal_loops)
+            lp->interrupt();
+}
+
+// Parses the command line; gives the exit code when the program ends here.
+std::optional<int> parse(int argc, char **argv, program_options &o)
+{
+    CLI::App app{"tarvex-smsc: an SMSC simulator for SMPP v3.4. Accounts, final states and "
+                 "faults come from the configuration; without one, the account demo/demo "
+                 "may bind in every way."};
+    app.add_option("--port", o.port, "the port to listen on; 0 picks a free one")
+        ->capture_default_str();
+    app.add_option("--listen", o.listen, "the address to listen on")->capture_default_str();
+    app.add_option("--config", o.config, "the configuration file (TOML)");
+    app.add_option("--threads", o.threads,
+                   "event loops, one a thread, sharing the port (default: the cores)");
+    app.add_flag("--json", o.json, "print the statistics at exit as one JSON object");
+    app.add_option("--log-level", o.log_level, "error, warn, info or debug")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"error", "warn", "info", "debug"}));
+    app.add_option("--capture", o.capture,
+                   "write every PDU of each session to DIR/session-N.txt, as hex dumps")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--drain-ms", o.drain_ms,
+                   "at SIGINT or SIGTERM, how long the sessions have to unbind")
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return app.exit(e);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    program_options o;
+    if (auto code = parse(argc, argv, o))
+        return *code;
+
+    settings s = default_settings();
+    if (!o.config.empty()) {
+        auto loaded = load_config(o.config);
+        if (!loaded) {
+            std::fprintf(stderr, "tarvex-smsc: %s\n", loaded.error().text().c_str());
+            return 2;
+        }
+        s = std::move(*loaded);
+    }
+    logger log(*log_level_of(o.log_level));
+    hub h(std::move(s));
+
+    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    io::loop_options lo;
+    lo.drain_timeout = std::chrono::milliseconds(o.drain_ms);
+    std::vector<std::unique_ptr<io::loop>> loops;
+    std::vector<std::unique_ptr<loop_sessions>> sessions;
+    connection_settings cs;
+    cs.capture_dir = o.capture;
+    std::uint16_t port = o.port;
+    for (unsigned i = 0; i < threads; ++i) {
+        auto lp = io::loop::create(lo);
+        if (!lp) {
+            std::fprintf(stderr, "tarvex-smsc: %s\n", lp.error().text().c_str());
+            return 1;
+        }
+        auto here = std::make_unique<loop_sessions>();
+        here->loop = lp->get();
+        here->shared = threads > 1;
+        io::server_options so;
+        so.address = o.listen;
+        so.port = port;
+        so.reuse_port = threads > 1;
+        loop_sessions *hp = here.get();
+        auto listener = (*lp)->listen(so, [&h, &log, hp, cs](const io::link_info &) {
+            return std::make_unique<smsc_connection>(h, log, *hp, cs);
+        });
+        if (!listener) {
+            std::fprintf(stderr, "tarvex-smsc: %s\n", listener.error().text().c_str());
+            return 1;
+        }
+        if (i == 0) {
+            auto p = (*lp)->listener_port(*listener);
+            if (!p) {
+                std::fprintf(stderr, "tarvex-smsc: %s\n", p.error().text().c_str());
+                return 1;
+            }
+            port = *p;
+        }
+        loops.push_back(std::move(*lp));
+        sessions.push_back(std::move(here));
+    }
+
+    std::vector<io::loop *> raw;
+    for (auto &lp : loops)
+        raw.push_back(lp.get());
+    signal_loops = &raw;
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::printf("listening on %s:%u\n", o.listen.c_str(), static_cast<unsigned>(port));
+    std::fflush(stdout);
+    log.write(log_level::info, "listening with " + std::to_string(threads) + " thread(s)");
+
+    auto started = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < loops.size(); ++i)
+        workers.emplace_back([lp = loops[i].get(), &log] {
+            if (auto ok = lp->run(); !ok)
+                log.write(log_level::error, ok.error().text());
+        });
+    int code = 0;
+    if (auto ok = loops[0]->run(); !ok) {
+        log.write(log_level::error, ok.error().text());
+        code = 1;
+    }
+    for (std::thread &w : workers)
+        w.join();
+    signal_loops = nullptr;
+
+    run_facts run;
+    run.sessions = static_cast<long>(h.new_session() - 1);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    hub::snapshot snap = h.stats();
+    std::string report = o.json ? stats_json(snap, run) + "\n" : stats_text(snap, run);
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    return code;
+}

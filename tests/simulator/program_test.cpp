@@ -1,0 +1,135 @@
+// tarvex-smsc as a program: its options, its first line, a whole set of
+// exchanges with the npm smpp client as an independent ESME, and SIGTERM
+// with sessions bound.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "child_process.h"
+#include "temp_dir.h"
+
+namespace sim_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char *const config = R"(
+[[account]]
+system_id = "demo"
+password = "demo"
+
+[[account]]
+system_id = "sender"
+password = "pw"
+bind_types = ["transmitter"]
+
+[[rule]]
+kind = "refuse"
+prefix = "4479"
+status = "ESME_RINVDSTADR"
+)";
+
+// The simulator on a free port; its port, or 0 when it did not say one.
+int start_smsc(child_process &smsc, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {TARVEX_SMSC_PATH, "--port", "0", "--log-level", "warn"});
+    if (!smsc.start(args) || !smsc.wait_for("\n", 10s))
+        return 0;
+    std::smatch m;
+    std::regex first("^listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+    if (!std::regex_search(smsc.out, m, first))
+        return 0;
+    return std::stoi(m[1]);
+}
+
+std::vector<std::string> node_client(const std::string &scenario, int port,
+                                     const std::string &extra = "")
+{
+    std::vector<std::string> argv = {TARVEX_NODE, TARVEX_NPM_CLIENT, scenario,
+                                     std::to_string(port)};
+    if (!extra.empty())
+        argv.push_back(extra);
+    return argv;
+}
+
+TEST(Program, HelpNamesEveryOption)
+{
+    child_process p;
+    ASSERT_TRUE(p.start({TARVEX_SMSC_PATH, "--help"}));
+    EXPECT_EQ(p.finish(10s), 0);
+    for (const char *o : {"--port", "--listen", "--config", "--threads", "--json", "--log-level",
+                          "--capture", "--drain-ms", "--help"})
+        EXPECT_NE(p.out.find(o), std::string::npos) << o << "\n" << p.out;
+}
+
+TEST(Program, BadConfigurationNamesFileLineAndKey)
+{
+    testutil::TempDir dir;
+    std::string file = dir.write("smsc.toml", "seed = 1\n[[account]]\nsystem_id = 5\n");
+    child_process p;
+    ASSERT_TRUE(p.start({TARVEX_SMSC_PATH, "--config", file}));
+    EXPECT_EQ(p.finish(10s), 2);
+    EXPECT_EQ(p.err, "tarvex-smsc: " + file + ":3: account[0].system_id: wants a string\n");
+    EXPECT_EQ(p.out, "");
+}
+
+TEST(Program, ExchangesWithTheNpmClient)
+{
+    testutil::TempDir dir;
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "2", "--json", "--capture", dir.path(),
+                                 "--config", dir.write("smsc.toml", config)});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("exchanges", port)));
+    EXPECT_EQ(client.finish(30s), 0) << client.out << client.err;
+    EXPECT_EQ(client.out, "ok\n") << client.err;
+
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    // The statistics: one JSON object after the first line.
+    std::string stats = smsc.out.substr(smsc.out.find('\n') + 1);
+    for (const char *want : {"\"transmitter\":1", "\"receiver\":1", "\"transceiver\":2",
+                             "\"refused\":3}", "\"accepted\":4", "\"sent\":1",
+                             "\"acknowledged\":1", "\"ESME_RCANCELFAIL\":1"})
+        EXPECT_NE(stats.find(want), std::string::npos) << want << "\n" << stats;
+
+    // The capture of the first session (a bind_transmitter and its answer),
+    // the password masked, read back by pduview.
+    std::ifstream in(dir.path() + "/session-1.txt");
+    std::string cap((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(cap.find("Z ESME -> SMSC\n"
+                       "   00 00 00 1F 00 00 00 02   00 00 00 00 00 00 00 01   ........ ........\n"
+                       "   64 65 6D 6F 00 2A 2A 2A   2A 00 00 34 00 00 00      demo.*** *..4...\n"),
+              std::string::npos)
+        << cap;
+    EXPECT_NE(cap.find("Z SMSC -> ESME\n   00 00 00 21 80 00 00 02"), std::string::npos) << cap;
+    child_process view;
+    ASSERT_TRUE(view.start({TARVEX_PDUVIEW_PATH, "-f", dir.path() + "/session-1.txt"}));
+    EXPECT_EQ(view.finish(10s), 0) << view.out << view.err;
+    EXPECT_NE(view.out.find("=== PDU 2 at octet 31, 33 octets"), std::string::npos) << view.out;
+}
+
+TEST(Program, SigtermUnbindsEverySession)
+{
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "2", "--json"});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("hold", port, "5")));
+    ASSERT_TRUE(client.wait_for("bound 5\n", 20s)) << client.out << client.err;
+
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    EXPECT_EQ(client.finish(15s), 0) << client.out << client.err;
+    EXPECT_NE(client.out.find("unbound 5\n"), std::string::npos) << client.out;
+    std::string stats = smsc.out.substr(smsc.out.find('\n') + 1);
+    EXPECT_NE(stats.find("\"transceiver\":5"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("\"unbind\":5"), std::string::npos) << stats;
+}
+
+} // namespace
+} // namespace sim_test
