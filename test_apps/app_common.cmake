@@ -5,6 +5,7 @@
 # the one helper that reads the field lists (record_fields.h).
 add_library(tarvex_app_common STATIC
   ${CMAKE_CURRENT_LIST_DIR}/hex_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/json_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_option.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_fields.cpp)

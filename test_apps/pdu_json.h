@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "json_text.h"
 #include "pdu_frames.h"
 
 // Prints the PDU of `len` octets at `pdu` as one JSON object, the C++
@@ -21,8 +22,5 @@ void print_json_error(const std::string &text);
 // off, or a command_length that cannot be): a line of text, or with `json`
 // an object {"number":n,"offset":o,"error":"text"}.
 void print_frame_note(bool json, int number, const pdu_frame &f, const std::string &text);
-
-// `s` as a JSON string, quotes included.
-std::string json_string(const std::string &s);
 
 #endif

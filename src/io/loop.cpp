@@ -108,7 +108,11 @@ struct loop::state {
 
     bool can_read(const connection &c) const
     {
-        return c.ph == phase::open && !c.out.full() && c.h->want_bytes() && !c.h->want_close();
+        // A full output buffer does not hold the reading by itself: two
+        // peers that both wrote more than the other read would wait for
+        // each other for ever. The handler holds it (want_bytes()) when
+        // what it keeps to write grows too much.
+        return c.ph == phase::open && c.h->want_bytes() && !c.h->want_close();
     }
 
     void update_interest(connection &c)

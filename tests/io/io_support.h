@@ -36,6 +36,9 @@ enum class serve {
 
 class echo_handler : public connection_handler {
   public:
+    // What it keeps unwritten before it holds the reading.
+    static constexpr std::size_t hold_limit = 1024 * 1024;
+
     explicit echo_handler(std::shared_ptr<record> r, serve mode = serve::echo)
         : r_(std::move(r)), mode_(mode)
     {
@@ -68,6 +71,7 @@ class echo_handler : public connection_handler {
     }
     time_point next_deadline() const override { return no_deadline; }
     bool want_close() const override { return done_ && held_.empty(); }
+    bool want_bytes() const override { return held_.size() < hold_limit; }
     void on_shutdown(time_point) override
     {
         r_->shutdown_heard = true;

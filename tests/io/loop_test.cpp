@@ -86,14 +86,16 @@ TEST_F(Loop, IPv6Loopback)
 }
 
 // A client that sends without reading: the server's output buffer fills,
-// the server stops reading, and what it holds stays bounded; the client's
-// sending stalls. Once the client reads, everything arrives in order.
-TEST_F(Loop, AFullOutputBufferHoldsTheReading)
+// the echo keeps what does not fit up to its limit and holds the reading,
+// and the client's sending stalls. Once the client reads, everything
+// arrives in order.
+TEST_F(Loop, AHandlerHoldsTheReadingWhenThePeerDoesNotRead)
 {
     listen({.output_limit = 16 * 1024});
     client_handler *c = connect({.output_limit = 16 * 1024});
+    // More than the kernel's socket buffers on both sides can take in.
     std::string data;
-    for (int i = 0; data.size() < 8u * 1024 * 1024; ++i)
+    for (int i = 0; data.size() < 48u * 1024 * 1024; ++i)
         data += std::to_string(i) + ",";
     c->to_send = data;
     c->expect = data.size();
@@ -105,8 +107,8 @@ TEST_F(Loop, AFullOutputBufferHoldsTheReading)
         sent = c->sent();
     }
     EXPECT_LT(sent, data.size());
-    // 16 reads of 64 KiB at most per event, beyond the 16 KiB buffer.
-    EXPECT_LE(server->held_max, 16u * 64 * 1024 + 16 * 1024);
+    // At most one read of 64 KiB past the limit.
+    EXPECT_LE(server->held_max, echo_handler::hold_limit + 64 * 1024);
     c->read_enabled = true;
     ASSERT_TRUE(lp->wake(client_id)); // changed outside the loop's calls
     ASSERT_TRUE(run_until(*lp, [&] { return client_closed(); }, 2000));

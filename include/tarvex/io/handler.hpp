@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "tarvex/tarvex_export.h"
+
 namespace tarvex::io {
 
 using clock = std::chrono::steady_clock;
@@ -57,7 +59,7 @@ struct close_reason {
 };
 
 // The name of a close_kind ("peer_closed"...).
-const char *to_string(close_kind kind) noexcept;
+TARVEX_EXTERN const char *to_string(close_kind kind) noexcept;
 
 // What a client connection does after it closed.
 enum class after_close {
@@ -80,15 +82,16 @@ class connection_handler {
     virtual void on_deadline(time_point now) = 0;
     // Copies at most room.size() octets to write into `room`; returns how
     // many. A handler with more to give than fits keeps the rest: the loop
-    // asks again once the output buffer has room, and reads nothing more
-    // from the peer meanwhile.
+    // asks again once the output buffer has room. A handler whose kept
+    // octets grow because the peer does not read says so with want_bytes().
     virtual std::size_t bytes_to_write(std::span<std::uint8_t> room) = 0;
     // When on_deadline() is due; no_deadline for none.
     virtual time_point next_deadline() const = 0;
     // True once the handler is done: the loop writes out what is buffered,
     // then closes.
     virtual bool want_close() const = 0;
-    // False holds the reading (the handler's own backlog is full).
+    // False holds the reading: what the handler keeps to write, or its
+    // backlog, is as large as it lets it grow.
     virtual bool want_bytes() const { return true; }
     // True while the link is in use (an SMPP session bound): a client's
     // back-off starts again from its first delay after such a link closed.

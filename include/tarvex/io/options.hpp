@@ -54,7 +54,8 @@ struct client_options {
     std::chrono::milliseconds connect_timeout{10000};
     std::optional<tls_client_options> tls;
     reconnect_options reconnect;
-    // The most octets waiting to be written; a full buffer holds the reading.
+    // The most octets waiting to be written in the loop's buffer; beyond,
+    // the handler keeps them (and holds the reading by want_bytes()).
     std::size_t output_limit = 256 * 1024;
 };
 
