@@ -100,7 +100,7 @@ void simulator::queue_receipts(const message &m)
             a.receipts.pop_front();
             --queued_receipts_;
         }
-        a.receipts.push_back({m.id, std::move(*pdu)});
+        a.receipts.push_back({m.id, std::move(*pdu), m.origin});
         ++queued_receipts_;
     }
 }
@@ -183,6 +183,7 @@ reply simulator::take_message(session_state &s, std::span<const std::uint8_t> pd
     record<Resp> resp;
     message m;
     m.account = s.account;
+    m.origin = s.id;
     command_status st = admit(s, f, now);
     if (st == command_status::ESME_ROK)
         st = message_of(v, m, now);

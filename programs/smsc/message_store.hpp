@@ -38,6 +38,7 @@ struct message {
     std::uint64_t serial = 0; // order of acceptance
     std::string id;
     std::size_t account = 0;
+    std::uint64_t origin = 0; // the session that submitted it
     std::string service_type;
     address from;
     std::vector<destination> to; // one, or those of a submit_multi that were accepted

@@ -88,6 +88,7 @@ reply simulator::handle(session_id sid, std::span<const std::uint8_t> pdu, milli
     std::uint32_t id = be32(pdu, 4), seq = be32(pdu, 12);
     ++stats_.pdus_in[name_of(id)];
     session_state &s = sessions_[sid];
+    s.id = sid;
 
     if (id & response_bit) {
         // Answers to our deliver_sm; any other response matches nothing we sent.
@@ -298,13 +299,15 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
     return r;
 }
 
-std::optional<session_id> simulator::receiver_of(std::size_t account)
+std::optional<session_id> simulator::receiver_of(std::size_t account, session_id origin)
 {
     account_state &a = accounts_[account];
     if (a.receivers.empty())
         return std::nullopt;
-    session_id sid = a.receivers[a.next_receiver++ % a.receivers.size()];
-    return sid;
+    if (auto it = sessions_.find(origin);
+        it != sessions_.end() && it->second.account == account && (it->second.bind & bind_trx))
+        return origin;
+    return a.receivers[a.next_receiver++ % a.receivers.size()];
 }
 
 void simulator::hand_out(std::vector<delivery> &out)
@@ -315,7 +318,8 @@ void simulator::hand_out(std::vector<delivery> &out)
             queued_receipt q = std::move(a.receipts.front());
             a.receipts.pop_front();
             --queued_receipts_;
-            out.push_back({*receiver_of(i), i, std::move(q.message_id), std::move(q.pdu)});
+            out.push_back(
+                {*receiver_of(i, q.origin), i, std::move(q.message_id), std::move(q.pdu)});
             ++stats_.receipts_sent;
             ++stats_.pdus_out["deliver_sm"];
         }

@@ -100,6 +100,7 @@ class simulator {
 
   private:
     struct session_state {
+        session_id id = 0;
         std::uint8_t bind = 0;
         std::size_t account = 0;
     };
@@ -113,6 +114,7 @@ class simulator {
     struct queued_receipt {
         std::string message_id;
         record<deliver_sm_t> pdu;
+        session_id origin = 0; // the session that submitted the message
     };
     struct account_state {
         const profile *prof = nullptr;
@@ -146,7 +148,10 @@ class simulator {
     // The message reaches its outcome at `at`; its receipts are queued.
     void finish(message &m, message_state forced, bool force, millis at);
     void queue_receipts(const message &m);
-    std::optional<session_id> receiver_of(std::size_t account);
+    // The session a receipt goes to: the one that submitted the message when
+    // it receives too (a transceiver), so that its own matcher sees it; else
+    // the account's receivers in turn.
+    std::optional<session_id> receiver_of(std::size_t account, session_id origin);
     // Moves the queued receipts of accounts with receivers into `out`.
     void hand_out(std::vector<delivery> &out);
 

@@ -133,8 +133,30 @@ TEST_F(Receipts, WaitForAReceiverAndTakeTurns)
     d = sim.due(now);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].session, 3u);
-    // Receipts of another account do not go to these receivers.
     EXPECT_EQ(sim.stats().receipts_sent, 3u);
+}
+
+TEST_F(Receipts, ATransceiverGetsItsOwn)
+{
+    bound(1, bind_trx);
+    bound(2, bind_trx);
+    bound(3, bind_rx);
+    for (int i = 0; i < 4; ++i) {
+        submit(1, message());
+        submit(2, message());
+    }
+    std::vector<delivery> d = sim.due(now);
+    ASSERT_EQ(d.size(), 8u);
+    for (const delivery &r : d)
+        EXPECT_EQ(r.session, std::stoul(r.message_id) % 2 ? 1u : 2u) << r.message_id;
+    // A transmitter's receipts go to the receivers in turn.
+    bound(4, bind_tx);
+    submit(4, message());
+    submit(4, message());
+    submit(4, message());
+    d = sim.due(now);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_NE(d[0].session, d[1].session);
 }
 
 TEST_F(Receipts, AcknowledgementsCounted)
