@@ -1,6 +1,8 @@
 // tarvex-smsc: an SMSC simulator. Listens for ESMEs, serves every bind,
 // message and query from its configuration's accounts and rules, sends the
 // receipts, and prints its statistics when it stops (SIGINT, SIGTERM).
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -92,6 +94,12 @@ int main(int argc, char **argv)
         s = std::move(*loaded);
     }
     logger log(*log_level_of(o.log_level));
+    // A connection is a descriptor: thousands of sessions need more than
+    // the usual soft limit of 1024.
+    if (rlimit nofile{}; getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur < nofile.rlim_max) {
+        nofile.rlim_cur = nofile.rlim_max;
+        (void)setrlimit(RLIMIT_NOFILE, &nofile);
+    }
     hub h(std::move(s));
 
     unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -131,5 +131,56 @@ TEST(Program, SigtermUnbindsEverySession)
     EXPECT_NE(stats.find("\"unbind\":5"), std::string::npos) << stats;
 }
 
+// smload (an ESME on the session engine) with a transceiver bind and
+// receipts: its summary says what it got.
+struct load_run {
+    int smsc_status = -1, load_status = -1;
+    std::string summary, stats;
+};
+load_run run_smload(const std::vector<std::string> &args)
+{
+    load_run r;
+    child_process smsc;
+    int port = start_smsc(smsc, {"--json"});
+    if (port == 0)
+        return r;
+    child_process load;
+    std::vector<std::string> argv = {TARVEX_SMLOAD_PATH, "--port", std::to_string(port),
+                                     "--system-id", "demo", "--password", "demo", "--json"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!load.start(argv))
+        return r;
+    r.load_status = load.finish(60s);
+    r.summary = load.out + load.err;
+    smsc.signal(SIGTERM);
+    r.smsc_status = smsc.finish(15s);
+    r.stats = smsc.out;
+    return r;
+}
+
+TEST(Program, SmloadWithReceiptsOnTransceivers)
+{
+    load_run r = run_smload({"--bind", "trx", "--dlr", "--count", "5000", "--connections", "4",
+                             "--window", "20"});
+    EXPECT_EQ(r.load_status, 0) << r.summary;
+    EXPECT_EQ(r.smsc_status, 0) << r.stats;
+    for (const char *want : {"\"accepted\":5000,", "\"failed\":0,", "\"receipts\":5000,",
+                             "\"receipts_unmatched\":0,", "\"status\":{\"ESME_ROK\":5000}"})
+        EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
+    EXPECT_NE(r.stats.find("\"sent\":5000,\"acknowledged\":5000"), std::string::npos)
+        << r.stats;
+}
+
+TEST(Program, ThousandSessionsAtOnce)
+{
+    load_run r = run_smload({"--bind", "trx", "--dlr", "--count", "2000", "--connections",
+                             "1000", "--window", "2"});
+    EXPECT_EQ(r.load_status, 0) << r.summary;
+    EXPECT_EQ(r.smsc_status, 0) << r.stats;
+    for (const char *want : {"\"accepted\":2000,", "\"bound\":1000,", "\"receipts\":2000,"})
+        EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
+    EXPECT_NE(r.stats.find("\"transceiver\":1000,"), std::string::npos) << r.stats;
+}
+
 } // namespace
 } // namespace sim_test
