@@ -80,6 +80,13 @@ result<void> hub::set_profile(std::string_view system_id, std::string_view profi
     return sim_.set_profile(system_id, profile);
 }
 
+result<std::size_t> hub::inject_mo(std::string_view system_id, std::string_view from,
+                                   std::string_view to, std::string_view text)
+{
+    std::lock_guard lock(m_);
+    return sim_.inject_mo(system_id, from, to, text);
+}
+
 unsigned hub::window_of(session_id sid)
 {
     std::lock_guard lock(m_);

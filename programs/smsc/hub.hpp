@@ -22,6 +22,7 @@ class hub {
     explicit hub(settings s) : sim_(std::move(s)) {}
 
     session_id new_session() { return ++last_session_; }
+    session_id sessions_made() const { return last_session_; }
 
     // The request handled; receipts it makes due go to the mailboxes.
     // `woken`: the sessions whose mailbox got something.
@@ -54,7 +55,15 @@ class hub {
 
     std::optional<millis> next_deadline();
     result<void> set_profile(std::string_view system_id, std::string_view profile);
+    // A mobile-originated message for the account's receivers; its parts.
+    result<std::size_t> inject_mo(std::string_view system_id, std::string_view from,
+                                  std::string_view to, std::string_view text);
 
+    std::uint8_t bound(session_id sid)
+    {
+        std::lock_guard lock(m_);
+        return sim_.bound(sid);
+    }
     // The account's window, for a session's engine; 0 for none.
     unsigned window_of(session_id sid);
 

@@ -15,6 +15,7 @@
 #include <tarvex/io/loop.hpp>
 
 #include "config_file.hpp"
+#include "http_api.hpp"
 #include "hub.hpp"
 #include "logger.hpp"
 #include "smsc_connection.hpp"
@@ -34,6 +35,8 @@ struct program_options {
     std::string log_level = "info";
     std::string capture;
     unsigned drain_ms = 5000;
+    std::optional<std::uint16_t> http_port;
+    std::string http_listen = "127.0.0.1";
 };
 
 // The loops the signal handler interrupts; interrupt() is safe there.
@@ -67,6 +70,11 @@ std::optional<int> parse(int argc, char **argv, program_options &o)
         ->check(CLI::ExistingDirectory);
     app.add_option("--drain-ms", o.drain_ms,
                    "at SIGINT or SIGTERM, how long the sessions have to unbind")
+        ->capture_default_str();
+    app.add_option("--http-port", o.http_port,
+                   "serve the HTTP API (statistics, metrics, MO messages, profiles) on this "
+                   "port; 0 picks a free one");
+    app.add_option("--http-listen", o.http_listen, "the address of the HTTP API")
         ->capture_default_str();
     try {
         app.parse(argc, argv);
@@ -118,7 +126,6 @@ int main(int argc, char **argv)
         }
         auto here = std::make_unique<loop_sessions>();
         here->loop = lp->get();
-        here->shared = threads > 1;
         io::server_options so;
         so.address = o.listen;
         so.port = port;
@@ -154,11 +161,30 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    auto started = std::chrono::steady_clock::now();
+    auto facts = [&h, started] {
+        run_facts run;
+        run.sessions = static_cast<long>(h.sessions_made());
+        run.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return run;
+    };
+    std::unique_ptr<http_api> http;
+    if (o.http_port) {
+        auto api = http_api::start(h, o.http_listen, *o.http_port, facts);
+        if (!api) {
+            std::fprintf(stderr, "tarvex-smsc: %s\n", api.error().text().c_str());
+            return 1;
+        }
+        http = std::move(*api);
+    }
+
     std::printf("listening on %s:%u\n", o.listen.c_str(), static_cast<unsigned>(port));
+    if (http)
+        std::printf("http on %s:%u\n", o.http_listen.c_str(), static_cast<unsigned>(http->port()));
     std::fflush(stdout);
     log.write(log_level::info, "listening with " + std::to_string(threads) + " thread(s)");
 
-    auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i < loops.size(); ++i)
         workers.emplace_back([lp = loops[i].get(), &log] {
@@ -173,10 +199,10 @@ int main(int argc, char **argv)
     for (std::thread &w : workers)
         w.join();
     signal_loops = nullptr;
+    if (http)
+        http->stop();
 
-    run_facts run;
-    run.sessions = static_cast<long>(h.new_session() - 1);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run_facts run = facts();
     hub::snapshot snap = h.stats();
     std::string report = o.json ? stats_json(snap, run) + "\n" : stats_text(snap, run);
     std::fputs(report.c_str(), stdout);

@@ -2,6 +2,7 @@
 #include "simulator.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include <tarvex/find_tlv.hpp>
 #include <tarvex/views.hpp>
@@ -320,7 +321,7 @@ void simulator::hand_out(std::vector<delivery> &out)
             --queued_receipts_;
             out.push_back(
                 {*receiver_of(i, q.origin), i, std::move(q.message_id), std::move(q.pdu)});
-            ++stats_.receipts_sent;
+            ++(out.back().message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
             ++stats_.pdus_out["deliver_sm"];
         }
     }
@@ -344,7 +345,7 @@ void simulator::requeue(delivery d)
 {
     if (d.account >= accounts_.size())
         return;
-    --stats_.receipts_sent;
+    --(d.message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
     --stats_.pdus_out["deliver_sm"];
     accounts_[d.account].receipts.push_front({std::move(d.message_id), std::move(d.pdu)});
     ++queued_receipts_;
@@ -352,6 +353,10 @@ void simulator::requeue(delivery d)
 
 std::optional<millis> simulator::next_deadline() const
 {
+    // Deliveries that wait while a receiver is there are due at once.
+    for (const account_state &a : accounts_)
+        if (!a.receipts.empty() && !a.receivers.empty())
+            return std::numeric_limits<millis>::min();
     if (timers_.empty())
         return std::nullopt;
     return timers_.top().at;

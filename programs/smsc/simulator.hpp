@@ -54,7 +54,9 @@ struct counters {
     std::uint64_t bind_refusals = 0;
     std::uint64_t accepted = 0; // messages stored
     std::uint64_t refused = 0;  // message requests answered with an error
+    // Acknowledgements count every deliver_sm_resp, of receipts and MO messages.
     std::uint64_t receipts_sent = 0, receipts_acked = 0, receipts_nacked = 0;
+    std::uint64_t mo_sent = 0;
     std::map<std::string, std::uint64_t> pdus_in, pdus_out; // by PDU name
     std::map<std::string, std::uint64_t> statuses_out;      // responses by command_status
 };
@@ -85,6 +87,12 @@ class simulator {
     void requeue(delivery d);
     // When due() has something next, if ever.
     std::optional<millis> next_deadline() const;
+
+    // A mobile-originated message from `from` to `to` for the receivers of
+    // the account: one deliver_sm, or parts with a concatenation UDH when the
+    // text is long (GSM 03.38 when it fits, else UCS-2). Gives the parts.
+    result<std::size_t> inject_mo(std::string_view system_id, std::string_view from,
+                                  std::string_view to, std::string_view text);
 
     // Switches the fault profile of an account; an error names what is unknown.
     result<void> set_profile(std::string_view system_id, std::string_view profile);
@@ -180,6 +188,7 @@ class simulator {
     std::priority_queue<timer, std::vector<timer>, std::greater<timer>> timers_;
     std::uint64_t serial_ = 0;
     std::size_t queued_receipts_ = 0;
+    std::uint16_t mo_reference_ = 0;
     counters stats_;
 };
 

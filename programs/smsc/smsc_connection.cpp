@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace tarvex::smsc {
 
@@ -30,6 +31,12 @@ smsc_connection::smsc_connection(hub &h, logger &log, loop_sessions &here,
 
 smsc_connection::~smsc_connection() { end_session(); }
 
+void smsc_connection::see(io::time_point now)
+{
+    seen_ = now;
+    seen_wall_ = wall_now();
+}
+
 void smsc_connection::line(log_level l, const std::string &text)
 {
     if (log_.enabled(l))
@@ -38,7 +45,7 @@ void smsc_connection::line(log_level l, const std::string &text)
 
 void smsc_connection::on_open(const io::link_info &link, io::time_point now)
 {
-    (void)now;
+    see(now);
     peer_ = link.peer;
     here_.conns[sid_] = link.id;
     session::options o;
@@ -64,6 +71,7 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
 
 void smsc_connection::on_bytes(std::span<const std::uint8_t> bytes, io::time_point now)
 {
+    see(now);
     if (!engine_)
         return;
     if (capture_)
@@ -86,6 +94,7 @@ void smsc_connection::pull_events(io::time_point now)
                 (void)hub_.handle(sid_, resp->octets, wall_now(), woken);
         } else if (std::get_if<session::bound>(ev)) {
             bound_ = true;
+            receives_ = hub_.bound(sid_) & (bind_rx | bind_trx);
             hub_.count_bound(1);
             line(log_level::info, "bound");
         } else if (auto *sc = std::get_if<session::state_changed>(ev)) {
@@ -190,6 +199,7 @@ void smsc_connection::wake(const std::vector<session_id> &sessions)
 
 void smsc_connection::on_deadline(io::time_point now)
 {
+    see(now);
     if (!engine_)
         return;
     engine_->advance(now);
@@ -236,17 +246,19 @@ io::time_point smsc_connection::next_deadline() const
 {
     if (!engine_)
         return io::no_deadline;
-    io::time_point now = io::clock::now();
+    // Every time here is on the loop's clock as of its last call, so that
+    // a deadline does not move while the loop compares it.
     io::time_point at = engine_->next_deadline().value_or(io::no_deadline);
     for (const held_answer &h : held_)
         at = std::min(at, h.at);
     if (auto due = hub_.next_deadline())
-        at = std::min(at, steady_of(*due, now, wall_now()));
-    // Receipts made on other loops' threads are looked for now and then.
-    if (bound_ && here_.shared)
-        at = std::min(at, now + settings_.mail_tick);
-    if (!outbox_.empty())
-        at = std::min(at, now + settings_.mail_tick);
+        at = std::min(at, *due == std::numeric_limits<millis>::min()
+                              ? seen_
+                              : steady_of(*due, seen_, seen_wall_));
+    // What other threads (other loops, the HTTP API) leave in the mailbox is
+    // looked for now and then; this loop's own receipts wake the session.
+    if (receives_ || !outbox_.empty())
+        at = std::min(at, seen_ + settings_.mail_tick);
     return at;
 }
 
@@ -261,6 +273,7 @@ bool smsc_connection::established() const { return bound_; }
 
 void smsc_connection::on_shutdown(io::time_point now)
 {
+    see(now);
     if (!engine_)
         return;
     if (bound_ && start_unbind(now))
@@ -294,6 +307,7 @@ void smsc_connection::end_session()
         hub_.count_bound(-1);
         bound_ = false;
     }
+    receives_ = false;
     // Receipts not yet sent wait for another receiver of the account.
     std::deque<delivery> rest = std::move(outbox_);
     outbox_.clear();

@@ -23,16 +23,15 @@
 namespace tarvex::smsc {
 
 // The connections of one loop by session, so that a receipt made on this
-// thread wakes its receiver at once; receivers on other loops look for
-// mail every `mail_tick`.
+// thread wakes its receiver at once; mail from other threads is looked for
+// every `mail_tick`.
 struct loop_sessions {
     io::loop *loop = nullptr;
     std::unordered_map<session_id, io::conn_id> conns;
-    bool shared = false; // other loops share the hub
 };
 
 struct connection_settings {
-    session::duration mail_tick = std::chrono::milliseconds(5);
+    session::duration mail_tick = std::chrono::milliseconds(20);
     std::size_t receipt_window = 64;
     std::string capture_dir; // empty: no capture
 };
@@ -73,6 +72,8 @@ class smsc_connection : public io::connection_handler {
     bool start_unbind(io::time_point now);
     void end_session();
     void line(log_level l, const std::string &text);
+    // Keeps the loop's time of this call, and the wall clock's with it.
+    void see(io::time_point now);
 
     hub &hub_;
     logger &log_;
@@ -85,7 +86,9 @@ class smsc_connection : public io::connection_handler {
     std::deque<std::uint8_t> extra_out_; // doubled answers, after the engine's octets
     std::deque<delivery> outbox_;
     std::unique_ptr<capture_file> capture_;
-    bool bound_ = false, ended_ = false, unbinding_ = false;
+    io::time_point seen_{};
+    millis seen_wall_ = 0;
+    bool bound_ = false, receives_ = false, ended_ = false, unbinding_ = false;
 };
 
 } // namespace tarvex::smsc

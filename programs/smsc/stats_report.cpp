@@ -47,6 +47,7 @@ std::string stats_text(const hub::snapshot &s, const run_facts &run)
     out += "receipts: sent " + std::to_string(c.receipts_sent) + ", acknowledged " +
            std::to_string(c.receipts_acked) + ", refused " + std::to_string(c.receipts_nacked) +
            ", pending " + std::to_string(s.receipts_pending) + "\n";
+    out += "mo messages: sent " + std::to_string(c.mo_sent) + "\n";
     out += "pdus in: " + text_map(c.pdus_in) + "\n";
     out += "pdus out: " + text_map(c.pdus_out) + "\n";
     out += "responses: " + text_map(c.statuses_out) + "\n";
@@ -72,6 +73,7 @@ std::string stats_json(const hub::snapshot &s, const run_facts &run)
            ",\"acknowledged\":" + std::to_string(c.receipts_acked) +
            ",\"refused\":" + std::to_string(c.receipts_nacked) +
            ",\"pending\":" + std::to_string(s.receipts_pending) + "}";
+    out += ",\"mo\":{\"sent\":" + std::to_string(c.mo_sent) + "}";
     out += ",\"pdus_in\":" + json_map(c.pdus_in);
     out += ",\"pdus_out\":" + json_map(c.pdus_out);
     out += ",\"responses\":" + json_map(c.statuses_out);

@@ -5,6 +5,8 @@
 //   exchanges  every bind kind and refusal, submit_sm with its receipt,
 //              submit_multi with a refused destination, data_sm, query_sm,
 //              replace_sm and cancel_sm on the store, enquire_link, unbind
+//   mo         binds a receiver, prints "bound", then prints each deliver_sm
+//              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -151,5 +153,18 @@ async function hold(n) {
     console.log('bound ' + n);
 }
 
-const run = scenario === 'hold' ? hold(Number(extra)) : exchanges();
+async function mo() {
+    const s = await session();
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        console.log(['mo', pdu.source_addr, pdu.destination_addr, pdu.esm_class,
+                     pdu.short_message.message].join(' '));
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_receiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_receiver', r.command_status, 0);
+    console.log('bound');
+}
+
+const run = scenario === 'hold' ? hold(Number(extra)) : scenario === 'mo' ? mo() : exchanges();
 run.catch(e => fail(String(e)));

@@ -8,6 +8,8 @@
 #include <regex>
 #include <string>
 
+#include <httplib.h>
+
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -129,6 +131,60 @@ TEST(Program, SigtermUnbindsEverySession)
     std::string stats = smsc.out.substr(smsc.out.find('\n') + 1);
     EXPECT_NE(stats.find("\"transceiver\":5"), std::string::npos) << stats;
     EXPECT_NE(stats.find("\"unbind\":5"), std::string::npos) << stats;
+}
+
+TEST(Program, HttpApi)
+{
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--http-port", "0"});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    ASSERT_TRUE(smsc.wait_for("\nhttp on 127.0.0.1:", 10s)) << smsc.out;
+    ASSERT_TRUE(smsc.wait_for("\n", 1s));
+    std::smatch m;
+    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
+    ASSERT_TRUE(std::regex_search(smsc.out, m, http_line)) << smsc.out;
+    httplib::Client api("127.0.0.1", std::stoi(m[1]));
+    api.set_read_timeout(10, 0);
+
+    auto stats = api.Get("/stats");
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->status, 200);
+    EXPECT_EQ(stats->body.rfind("{\"sessions\":0,", 0), 0u) << stats->body;
+
+    auto ok = api.Post("/profile?account=demo&profile=slow", "", "text/plain");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_EQ(ok->body, "ok\n");
+    auto bad = api.Post("/profile?account=demo&profile=calm", "", "text/plain");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 404);
+    EXPECT_EQ(bad->body, "no profile named \"calm\"\n");
+    ASSERT_TRUE(api.Post("/profile?account=demo&profile=healthy", "", "text/plain"));
+
+    // An MO message reaches the bound receiver.
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("mo", port)));
+    ASSERT_TRUE(client.wait_for("bound\n", 20s)) << client.out << client.err;
+    auto mo = api.Post("/mo?account=demo&from=447700900001&to=12345", "Hello MO", "text/plain");
+    ASSERT_TRUE(mo);
+    EXPECT_EQ(mo->status, 200);
+    EXPECT_EQ(mo->body, "{\"parts\":1}\n");
+    EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
+    EXPECT_EQ(client.out, "bound\nmo 447700900001 12345 0 Hello MO\n");
+    auto missing = api.Post("/mo?account=demo&to=1", "x", "text/plain");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 400);
+
+    auto metrics = api.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    for (const char *want : {"# TYPE tarvex_smsc_binds_total counter\n",
+                             "tarvex_smsc_binds_total{type=\"receiver\"} 1\n",
+                             "tarvex_smsc_pdus_out_total{pdu=\"deliver_sm\"} 1\n",
+                             "tarvex_smsc_store_messages 0\n"})
+        EXPECT_NE(metrics->body.find(want), std::string::npos) << want << metrics->body;
+
+    smsc.signal(SIGINT);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
 
 // smload (an ESME on the session engine) with a transceiver bind and

@@ -173,3 +173,45 @@ TEST_F(Receipts, AcknowledgementsCounted)
 
 } // namespace
 } // namespace sim_test
+
+namespace sim_test {
+namespace {
+
+TEST_F(Receipts, MobileOriginatedMessages)
+{
+    bound(1, bind_rx);
+    auto n = sim.inject_mo("demo", "447700900001", "12345", "Hi there");
+    ASSERT_TRUE(n) << n.error().text();
+    EXPECT_EQ(*n, 1u);
+    std::vector<delivery> d = sim.due(now);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].pdu->esm_class, 0x00);
+    EXPECT_STREQ(reinterpret_cast<const char *>(d[0].pdu->source_addr), "447700900001");
+    EXPECT_EQ(receipt_text_of(d[0]), "Hi there");
+
+    // 161 GSM characters: two parts of 153 and 8 under a UDH with one reference.
+    std::string long_text(161, 'a');
+    n = sim.inject_mo("demo", "447700900001", "12345", long_text);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(*n, 2u);
+    d = sim.due(now);
+    ASSERT_EQ(d.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const deliver_sm_t &p = d[i].pdu.get();
+        EXPECT_EQ(p.esm_class, 0x40);
+        ASSERT_GE(p.sm_length, 6);
+        // UDHL 5; IEI 0x00 (8-bit reference), length 3, reference, total 2, part i+1.
+        EXPECT_EQ(p.short_message[0], 0x05);
+        EXPECT_EQ(p.short_message[1], 0x00);
+        EXPECT_EQ(p.short_message[2], 0x03);
+        EXPECT_EQ(p.short_message[3], d[0].pdu->short_message[3]);
+        EXPECT_EQ(p.short_message[4], 0x02);
+        EXPECT_EQ(p.short_message[5], i + 1);
+        EXPECT_EQ(p.sm_length, i == 0 ? 6 + 153 : 6 + 8);
+    }
+    EXPECT_FALSE(sim.inject_mo("nobody", "1", "2", "x"));
+    EXPECT_FALSE(sim.inject_mo("demo", std::string(21, '1'), "2", "x"));
+}
+
+} // namespace
+} // namespace sim_test
