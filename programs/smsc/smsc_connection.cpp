@@ -95,6 +95,7 @@ void smsc_connection::pull_events(io::time_point now)
         } else if (std::get_if<session::bound>(ev)) {
             bound_ = true;
             receives_ = hub_.bound(sid_) & (bind_rx | bind_trx);
+            window_ = hub_.window_of(sid_);
             hub_.count_bound(1);
             line(log_level::info, "bound");
         } else if (auto *sc = std::get_if<session::state_changed>(ev)) {
@@ -119,6 +120,14 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
     // Answered by the engine already (enquire_link, unbind), or no answer due.
     if (r.tok.empty()) {
         hub_.answered_elsewhere(sid_, r.pdu.bytes());
+        return;
+    }
+    // The account's window: a request beyond it, with that many unanswered,
+    // is refused as real SMSCs refuse an ESME that does not wait.
+    if (window_ && engine_->backlog() > window_) {
+        if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok)
+            hub_.count_sent(std::string(r.pdu.name()) + "_resp");
+        line(log_level::debug, std::string(r.pdu.name()) + " beyond the window");
         return;
     }
     std::vector<session_id> woken;
@@ -225,7 +234,8 @@ std::size_t smsc_connection::bytes_to_write(std::span<std::uint8_t> room)
     if (engine_) {
         std::span<const std::uint8_t> out = engine_->to_write();
         n = std::min(out.size(), room.size());
-        std::memcpy(room.data(), out.data(), n);
+        if (n > 0)
+            std::memcpy(room.data(), out.data(), n);
         if (capture_)
             capture_->octets(false, out.first(n));
         engine_->written(n);

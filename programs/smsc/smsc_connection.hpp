@@ -88,6 +88,7 @@ class smsc_connection : public io::connection_handler {
     std::unique_ptr<capture_file> capture_;
     io::time_point seen_{};
     millis seen_wall_ = 0;
+    unsigned window_ = 0; // the account's; 0: none
     bool bound_ = false, receives_ = false, ended_ = false, unbinding_ = false;
 };
 

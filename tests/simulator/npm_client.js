@@ -7,6 +7,8 @@
 //              replace_sm and cancel_sm on the store, enquire_link, unbind
 //   mo         binds a receiver, prints "bound", then prints each deliver_sm
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
+//   window     binds "windowed" (window 2, answers held 300 ms), sends three
+//              submit_sm at once: two accepted, the third ESME_RTHROTTLED
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -153,6 +155,21 @@ async function hold(n) {
     console.log('bound ' + n);
 }
 
+async function windowed() {
+    const s = await session();
+    let r = await call(s, 'bind_transmitter', {system_id: 'windowed', password: 'pw'});
+    expect('bind', r.command_status, 0);
+    const sm = {destination_addr: '447700900001', short_message: 'w'};
+    const all = await Promise.all([call(s, 'submit_sm', sm), call(s, 'submit_sm', sm),
+                                   call(s, 'submit_sm', sm)]);
+    const statuses = all.map(a => a.command_status).sort((a, b) => a - b);
+    expect('statuses', JSON.stringify(statuses), JSON.stringify([0, 0, 0x58]));
+    r = await call(s, 'unbind', {});
+    expect('unbind', r.command_status, 0);
+    s.close();
+    console.log('ok');
+}
+
 async function mo() {
     const s = await session();
     s.on('deliver_sm', pdu => {
@@ -166,5 +183,8 @@ async function mo() {
     console.log('bound');
 }
 
-const run = scenario === 'hold' ? hold(Number(extra)) : scenario === 'mo' ? mo() : exchanges();
+const run = scenario === 'hold' ? hold(Number(extra))
+          : scenario === 'mo' ? mo()
+          : scenario === 'window' ? windowed()
+          : exchanges();
 run.catch(e => fail(String(e)));

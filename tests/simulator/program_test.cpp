@@ -28,6 +28,18 @@ system_id = "sender"
 password = "pw"
 bind_types = ["transmitter"]
 
+[[account]]
+system_id = "windowed"
+password = "pw"
+window = 2
+profile = "held"
+
+[[profile]]
+name = "held"
+[[profile.rule]]
+kind = "delay"
+delay_ms = 300
+
 [[rule]]
 kind = "refuse"
 prefix = "4479"
@@ -113,6 +125,20 @@ TEST(Program, ExchangesWithTheNpmClient)
     ASSERT_TRUE(view.start({TARVEX_PDUVIEW_PATH, "-f", dir.path() + "/session-1.txt"}));
     EXPECT_EQ(view.finish(10s), 0) << view.out << view.err;
     EXPECT_NE(view.out.find("=== PDU 2 at octet 31, 33 octets"), std::string::npos) << view.out;
+}
+
+TEST(Program, AccountWindowRefusesWhatGoesBeyond)
+{
+    testutil::TempDir dir;
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--config", dir.write("smsc.toml", config)});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("window", port)));
+    EXPECT_EQ(client.finish(30s), 0) << client.out << client.err;
+    EXPECT_EQ(client.out, "ok\n") << client.err;
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
 
 TEST(Program, SigtermUnbindsEverySession)
