@@ -155,6 +155,14 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
 void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate,
                              then_do then, io::time_point now)
 {
+    bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
+    if (nack) {
+        // The engine answers a request with its own response type only; a
+        // generic_nack goes out beside it, between the engine's PDUs, and
+        // the request stays in the engine's backlog.
+        extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
+        return;
+    }
     if (auto ok = engine_->answer_pdu(tok, pdu, now); !ok) {
         line(log_level::warn, "answer refused: " + ok.error().text());
         return;

@@ -9,6 +9,9 @@
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
+//   fault A    binds account A (password pw) as a transceiver, submits one
+//              message with a receipt asked for, waits 800 ms, unbinds, and
+//              prints what came from the SMSC: "pdu status,..." and "closed"
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -170,6 +173,30 @@ async function windowed() {
     console.log('ok');
 }
 
+async function fault(account) {
+    const seen = [];
+    const s = await session();
+    const done = () => {
+        console.log(seen.join(','));
+        process.exit(0);
+    };
+    s.on('pdu', pdu => seen.push(pdu.command + ' ' + pdu.command_status));
+    s.on('deliver_sm', pdu => s.send(pdu.response()));
+    s.on('unbind', pdu => s.send(pdu.response()));
+    s.on('close', () => {
+        seen.push('closed');
+        done();
+    });
+    s.bind_transceiver({system_id: account, password: 'pw'}, () => {
+        s.submit_sm({destination_addr: '447700900001', short_message: 'x',
+                     registered_delivery: 1}, () => {});
+        setTimeout(() => {
+            s.unbind();
+            setTimeout(done, 500);
+        }, 800);
+    });
+}
+
 async function mo() {
     const s = await session();
     s.on('deliver_sm', pdu => {
@@ -186,5 +213,6 @@ async function mo() {
 const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
+          : scenario === 'fault' ? fault(extra)
           : exchanges();
 run.catch(e => fail(String(e)));

@@ -141,6 +141,66 @@ TEST(Program, AccountWindowRefusesWhatGoesBeyond)
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
 
+// An account per fault kind, each with a profile of that rule alone.
+std::string fault_accounts()
+{
+    std::string c;
+    for (const char *kind : {"refuse", "throttle", "queue_full", "delay", "drop", "duplicate",
+                             "generic_nack", "receipt_first", "unbind", "close"}) {
+        std::string k = kind;
+        std::string id = k.substr(0, 15);
+        c += "[[account]]\nsystem_id = \"" + id + "\"\npassword = \"pw\"\nprofile = \"" + k +
+             "\"\n[[profile]]\nname = \"" + k + "\"\n[[profile.rule]]\nkind = \"" + k + "\"\n";
+        if (k == "refuse" || k == "generic_nack")
+            c += "status = \"ESME_RSUBMITFAIL\"\n";
+        if (k == "throttle")
+            c += "rate = 0.5\n";
+        if (k == "delay")
+            c += "delay_ms = 300\n";
+    }
+    return c;
+}
+
+TEST(Program, EachFaultSeenByTheClient)
+{
+    testutil::TempDir dir;
+    child_process smsc;
+    // One thread: the order of what one session sends is then fixed.
+    int port = start_smsc(smsc, {"--threads", "1", "--config",
+                                 dir.write("smsc.toml", fault_accounts())});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    struct seen {
+        const char *account, *pdus;
+    };
+    const seen cases[] = {
+        // 0x45 ESME_RSUBMITFAIL, 0x58 ESME_RTHROTTLED, 0x14 ESME_RMSGQFUL.
+        {"refuse", "bind_transceiver_resp 0,submit_sm_resp 69,unbind_resp 0,closed"},
+        // A bucket of half a message: none fits.
+        {"throttle", "bind_transceiver_resp 0,submit_sm_resp 88,unbind_resp 0,closed"},
+        // A backlog of 0 pending messages: none is taken.
+        {"queue_full", "bind_transceiver_resp 0,submit_sm_resp 20,unbind_resp 0,closed"},
+        {"delay", "bind_transceiver_resp 0,deliver_sm 0,submit_sm_resp 0,unbind_resp 0,closed"},
+        // The message is taken and its receipt sent; its answer never comes.
+        {"drop", "bind_transceiver_resp 0,deliver_sm 0,unbind_resp 0,closed"},
+        {"duplicate", "bind_transceiver_resp 0,submit_sm_resp 0,deliver_sm 0,submit_sm_resp 0,"
+                      "unbind_resp 0,closed"},
+        {"generic_nack", "bind_transceiver_resp 0,generic_nack 69,unbind_resp 0,closed"},
+        {"receipt_first", "bind_transceiver_resp 0,deliver_sm 0,submit_sm_resp 0,unbind_resp 0,"
+                          "closed"},
+        {"unbind", "bind_transceiver_resp 0,submit_sm_resp 0,unbind 0,closed"},
+        {"close", "bind_transceiver_resp 0,closed"},
+    };
+    for (const seen &c : cases) {
+        SCOPED_TRACE(c.account);
+        child_process client;
+        ASSERT_TRUE(client.start(node_client("fault", port, c.account)));
+        EXPECT_EQ(client.finish(20s), 0) << client.err;
+        EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
+    }
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+}
+
 TEST(Program, SigtermUnbindsEverySession)
 {
     child_process smsc;
