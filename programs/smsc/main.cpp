@@ -36,6 +36,8 @@ struct program_options {
     std::string capture;
     unsigned drain_ms = 5000;
     std::optional<std::uint16_t> http_port;
+    std::optional<std::uint16_t> tls_port;
+    std::string tls_cert, tls_key;
     std::string http_listen = "127.0.0.1";
 };
 
@@ -71,6 +73,16 @@ std::optional<int> parse(int argc, char **argv, program_options &o)
     app.add_option("--drain-ms", o.drain_ms,
                    "at SIGINT or SIGTERM, how long the sessions have to unbind")
         ->capture_default_str();
+    auto *tls_port = app.add_option("--tls-port", o.tls_port,
+                                    "also listen for TLS on this port (0 picks a free one), "
+                                    "with --tls-cert and --tls-key");
+    auto *tls_cert =
+        app.add_option("--tls-cert", o.tls_cert, "the TLS certificate (PEM)")->check(CLI::ExistingFile);
+    auto *tls_key =
+        app.add_option("--tls-key", o.tls_key, "the TLS private key (PEM)")->check(CLI::ExistingFile);
+    tls_port->needs(tls_cert)->needs(tls_key);
+    tls_cert->needs(tls_port);
+    tls_key->needs(tls_port);
     app.add_option("--http-port", o.http_port,
                    "serve the HTTP API (statistics, metrics, MO messages, profiles) on this "
                    "port; 0 picks a free one");
@@ -118,6 +130,7 @@ int main(int argc, char **argv)
     connection_settings cs;
     cs.capture_dir = o.capture;
     std::uint16_t port = o.port;
+    std::uint16_t tls_port_now = o.tls_port.value_or(0);
     for (unsigned i = 0; i < threads; ++i) {
         auto lp = io::loop::create(lo);
         if (!lp) {
@@ -131,20 +144,33 @@ int main(int argc, char **argv)
         so.port = port;
         so.reuse_port = threads > 1;
         loop_sessions *hp = here.get();
-        auto listener = (*lp)->listen(so, [&h, &log, hp, cs](const io::link_info &) {
+        auto factory = [&h, &log, hp, cs](const io::link_info &) {
             return std::make_unique<smsc_connection>(h, log, *hp, cs);
-        });
-        if (!listener) {
-            std::fprintf(stderr, "tarvex-smsc: %s\n", listener.error().text().c_str());
-            return 1;
-        }
-        if (i == 0) {
-            auto p = (*lp)->listener_port(*listener);
+        };
+        // Listens; the first loop learns the port (0: a free one), the
+        // others share it.
+        auto listen_on = [&](const io::server_options &opt, std::uint16_t &bound) {
+            auto id = (*lp)->listen(opt, factory);
+            if (!id) {
+                std::fprintf(stderr, "tarvex-smsc: %s\n", id.error().text().c_str());
+                return false;
+            }
+            auto p = (*lp)->listener_port(*id);
             if (!p) {
                 std::fprintf(stderr, "tarvex-smsc: %s\n", p.error().text().c_str());
-                return 1;
+                return false;
             }
-            port = *p;
+            bound = *p;
+            return true;
+        };
+        if (!listen_on(so, port))
+            return 1;
+        if (o.tls_port) {
+            io::server_options ts = so;
+            ts.port = tls_port_now;
+            ts.tls = io::tls_server_options{o.tls_cert, o.tls_key, {}};
+            if (!listen_on(ts, tls_port_now))
+                return 1;
         }
         loops.push_back(std::move(*lp));
         sessions.push_back(std::move(here));
@@ -180,6 +206,8 @@ int main(int argc, char **argv)
     }
 
     std::printf("listening on %s:%u\n", o.listen.c_str(), static_cast<unsigned>(port));
+    if (o.tls_port)
+        std::printf("tls on %s:%u\n", o.listen.c_str(), static_cast<unsigned>(tls_port_now));
     if (http)
         std::printf("http on %s:%u\n", o.http_listen.c_str(), static_cast<unsigned>(http->port()));
     std::fflush(stdout);

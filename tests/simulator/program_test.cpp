@@ -3,6 +3,7 @@
 // with sessions bound.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -75,7 +76,8 @@ TEST(Program, HelpNamesEveryOption)
     ASSERT_TRUE(p.start({TARVEX_SMSC_PATH, "--help"}));
     EXPECT_EQ(p.finish(10s), 0);
     for (const char *o : {"--port", "--listen", "--config", "--threads", "--json", "--log-level",
-                          "--capture", "--drain-ms", "--help"})
+                          "--capture", "--drain-ms", "--tls-port", "--tls-cert", "--tls-key",
+                          "--http-port", "--http-listen", "--help"})
         EXPECT_NE(p.out.find(o), std::string::npos) << o << "\n" << p.out;
 }
 
@@ -298,6 +300,34 @@ load_run run_smload(const std::vector<std::string> &args)
     r.smsc_status = smsc.finish(15s);
     r.stats = smsc.out;
     return r;
+}
+
+TEST(Program, TlsPort)
+{
+    testutil::TempDir dir;
+    std::string cert = dir.path() + "/cert.pem", key = dir.path() + "/key.pem";
+    std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                       "-nodes -days 2 -subj /CN=localhost -addext "
+                       "subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+                       key + " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "the openssl command made no certificate";
+    child_process smsc;
+    ASSERT_NE(start_smsc(smsc, {"--tls-port", "0", "--tls-cert", cert, "--tls-key", key}), 0)
+        << smsc.out << smsc.err;
+    ASSERT_TRUE(smsc.wait_for("\ntls on 127.0.0.1:", 10s)) << smsc.out;
+    ASSERT_TRUE(smsc.wait_for("\n", 1s));
+    std::smatch m;
+    std::regex tls_line("\ntls on 127\\.0\\.0\\.1:([0-9]+)\n");
+    ASSERT_TRUE(std::regex_search(smsc.out, m, tls_line)) << smsc.out;
+    child_process load;
+    ASSERT_TRUE(load.start({TARVEX_SMLOAD_PATH, "--port", m[1], "--tls", "--ca", cert,
+                            "--system-id", "demo", "--password", "demo", "--bind", "trx",
+                            "--dlr", "--count", "500", "--json"}));
+    EXPECT_EQ(load.finish(60s), 0) << load.out << load.err;
+    EXPECT_NE(load.out.find("\"accepted\":500,"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("\"receipts\":500,"), std::string::npos) << load.out;
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
 
 TEST(Program, SmloadWithReceiptsOnTransceivers)
