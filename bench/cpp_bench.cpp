@@ -19,28 +19,13 @@
 #include <tarvex/tarvex.hpp>
 
 #include "alloc_count.h"
+#include "bench_records.h"
 #include "hand_codec.h"
 
 namespace {
 
-const std::string message = "Zarnof Quilbe Tevrin";
-
-tarvex::record<submit_sm_t> rt_submit_sm()
-{
-    tarvex::record<submit_sm_t> r;
-    r->sequence_number = 1;
-    r->source_addr_ton = 2;
-    r->source_addr_npi = 1;
-    r->dest_addr_ton = 2;
-    bool ok = r.set_text(&submit_sm_t::service_type, "SMS") &&
-              r.set_text(&submit_sm_t::source_addr, "09000011111") &&
-              r.set_text(&submit_sm_t::destination_addr, "1121312309000") &&
-              r.set_short_message(message) && r.add_tlv(tarvex::tlv::user_message_reference, 36) &&
-              r.add_tlv(tarvex::tlv::message_payload, message);
-    if (!ok)
-        std::abort();
-    return r;
-}
+using bench::message;
+using bench::rt_submit_sm;
 
 std::vector<std::uint8_t> wire_of(const auto &rec)
 {

@@ -27,6 +27,11 @@
 //
 // One engine is used by one thread at a time; distinct engines share
 // nothing. Nothing throws: calls that can fail return a tarvex::result.
+//
+// Driving it (an event loop): after each feed(), advance() or any other
+// call, pull the events until next_event() gives null; write to_write()
+// when want_write(); wait for reading while want_read(); wake up at
+// next_deadline(); drop the connection when finished().
 #ifndef TARVEX_SESSION_HPP
 #define TARVEX_SESSION_HPP
 
@@ -84,7 +89,9 @@ struct options {
     // enquire_link, unbind and every response go out whatever the window.
     std::size_t window = 10;
     // A request without its response this long after it was sent ends in
-    // timed_out; a response that still comes is reported as late_response.
+    // timed_out; a response that still comes is reported as late_response
+    // (while the request's slot in the engine's table has not been taken
+    // by a later request: for at least the next 63 requests).
     duration response_timeout = std::chrono::seconds(10);
     // enquire_link is sent when nothing has come from the peer for this long
     // while bound; zero: never.

@@ -1,5 +1,6 @@
 #include "load_options.h"
 
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -50,7 +51,9 @@ int parse_options(int argc, char **argv, load_options &o)
     app.add_option("--host", o.host, "the SMSC's host or address")->capture_default_str();
     app.add_option("--port", o.port, "the SMSC's port")->capture_default_str();
     app.add_option("--system-id", o.system_id, "system_id of the bind")->capture_default_str();
-    app.add_option("--password", o.password, "password of the bind (never shown)");
+    app.add_option("--password", o.password,
+                   "password of the bind (never shown); else SMLOAD_PASSWORD from the "
+                   "environment, which keeps it off the command line");
     app.add_option("--system-type", o.system_type, "system_type of the bind");
     app.add_option("--bind", bind, "tx, rx or trx")
         ->check(CLI::IsMember({"tx", "rx", "trx"}))
@@ -90,6 +93,9 @@ int parse_options(int argc, char **argv, load_options &o)
         {"tx", bind_type::transmitter}, {"rx", bind_type::receiver}, {"trx", bind_type::transceiver}};
     static const std::map<std::string, concat> splits = {
         {"udh", concat::udh8}, {"sar", concat::sar}, {"payload", concat::payload}};
+    if (o.password.empty())
+        if (const char *p = std::getenv("SMLOAD_PASSWORD"))
+            o.password = p;
     o.bind = binds.at(bind);
     o.split = splits.at(split);
     if (*count_opt)

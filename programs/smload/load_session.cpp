@@ -29,32 +29,6 @@ bool is_bind(command_id id)
            id == command_id::bind_transceiver;
 }
 
-// A deliver_sm or data_sm is a receipt when its esm_class says so (bits 2
-// to 5: 0x04 SMSC delivery receipt, 0x08 SME acknowledgement... 0x20
-// intermediate notification).
-bool is_receipt(std::uint8_t esm_class)
-{
-    std::uint8_t type = esm_class & 0x3C;
-    return type == 0x04 || type == 0x20;
-}
-
-// The receipted id: the receipted_message_id parameter first, else the
-// text's id:.
-template <class View> std::optional<std::string> receipt_id(const View &v, std::string_view text)
-{
-    if (auto id = tarvex::find_tlv(v, tarvex::tlv::receipted_message_id))
-        return std::string(*id);
-    auto r = tarvex::text::parse_receipt(text);
-    if (r && r->message_id)
-        return *r->message_id;
-    return std::nullopt;
-}
-
-std::string_view as_text(std::span<const std::uint8_t> octets)
-{
-    return {reinterpret_cast<const char *>(octets.data()), octets.size()};
-}
-
 } // namespace
 
 load_session::load_session(const load_options &o, const std::vector<pdu_bytes> &pdus,
@@ -67,13 +41,13 @@ load_session::load_session(const load_options &o, const std::vector<pdu_bytes> &
               std::chrono::duration<double>(o.timeout));
           return so;
       }()),
-      o_(o), pdus_(pdus), plan_(plan), stats_(stats), progress_(progress)
+      o_(o), pdus_(pdus), plan_(plan), stats_(stats), progress_(progress), book_(stats)
 {
 }
 
 void load_session::on_session_open(engine &e, const tarvex::io::link_info &, time_point now)
 {
-    bound_ = sending_done_ = finishing_ = unbind_sent_ = false;
+    bound_ = sending_done_ = finishing_ = false;
     if (auto r = e.bind(o_.bind, o_.system_id, o_.password, o_.system_type, 0, now); !r) {
         stats_.add_problem("bind: " + r.error().text());
         e.close(now);
@@ -102,6 +76,7 @@ void load_session::on_event(engine &e, const ses::event &ev, time_point now)
     } else if (auto *t = std::get_if<ses::timed_out>(&ev)) {
         if (t->request == command_id::submit_sm) {
             stats_.timed_out++;
+            ended_++;
             progress_.answered.fetch_add(1, std::memory_order_relaxed);
         }
         pump(e, now);
@@ -135,6 +110,7 @@ void load_session::on_response(engine &e, const ses::response &r, time_point now
     if (r.request != command_id::submit_sm)
         return;
     time_point sent = from_user(r.user);
+    ended_++;
     stats_.status[static_cast<std::uint32_t>(r.status)]++;
     stats_.last_answer = now;
     progress_.answered.fetch_add(1, std::memory_order_relaxed);
@@ -142,14 +118,9 @@ void load_session::on_response(engine &e, const ses::response &r, time_point now
         stats_.accepted++;
         stats_.latency_us.push_back(to_us(now - sent));
         if (o_.dlr) {
-            auto *v = std::get_if<tarvex::submit_sm_resp_view>(&r.pdu->body());
-            if (v) {
-                if (auto early = book_.submitted(v->message_id(), sent)) {
-                    stats_.receipts++;
-                    stats_.receipt_latency_us.push_back(to_us(*early));
-                    progress_.receipts.fetch_add(1, std::memory_order_relaxed);
-                }
-            }
+            if (auto *v = std::get_if<tarvex::submit_sm_resp_view>(&r.pdu->body()))
+                book_.submitted(v->message_id(), sent, now);
+            report_receipts();
         }
     } else {
         stats_.failed++;
@@ -160,40 +131,28 @@ void load_session::on_response(engine &e, const ses::response &r, time_point now
 void load_session::on_request(engine &e, const ses::request_received &r, time_point now)
 {
     const auto &body = r.pdu.body();
-    std::optional<std::string> id;
     bool receipt = false;
-    if (auto *d = std::get_if<tarvex::deliver_sm_view>(&body)) {
-        receipt = is_receipt(d->esm_class());
-        if (receipt)
-            id = receipt_id(*d, as_text(d->short_message()));
-    } else if (auto *ds = std::get_if<tarvex::data_sm_view>(&body)) {
-        receipt = is_receipt(ds->esm_class());
-        if (receipt) {
-            auto payload = tarvex::find_tlv(*ds, tarvex::tlv::message_payload);
-            id = receipt_id(*ds, payload ? as_text(*payload) : std::string_view());
-        }
+    // A receiver submitted nothing to match its receipts with.
+    if (o_.bind != ses::bind_type::receiver) {
+        if (auto *d = std::get_if<tarvex::deliver_sm_view>(&body))
+            receipt = book_.offer(*d, now);
+        else if (auto *ds = std::get_if<tarvex::data_sm_view>(&body))
+            receipt = book_.offer(*ds, now);
     }
     if (!r.tok.empty())
         (void)e.answer(r.tok, command_status::ESME_ROK, now);
-    if (o_.bind == ses::bind_type::receiver)
-        stats_.received++; // nothing was submitted here to match
-    else if (receipt && id)
-        on_receipt(*id, now);
-    else if (receipt)
-        stats_.receipts_unmatched++;
+    if (receipt)
+        report_receipts();
     else if (r.pdu.command_id() == command_id::deliver_sm ||
              r.pdu.command_id() == command_id::data_sm)
         stats_.received++;
     pump(e, now);
 }
 
-void load_session::on_receipt(std::string_view id, time_point now)
+void load_session::report_receipts()
 {
-    if (auto latency = book_.receipt(id, now)) {
-        stats_.receipts++;
-        stats_.receipt_latency_us.push_back(to_us(*latency));
-        progress_.receipts.fetch_add(1, std::memory_order_relaxed);
-    }
+    progress_.receipts.fetch_add(stats_.receipts - receipts_shown_, std::memory_order_relaxed);
+    receipts_shown_ = stats_.receipts;
 }
 
 load_session::time_point load_session::scheduled(std::uint64_t message) const
@@ -252,7 +211,9 @@ void load_session::pump(engine &e, time_point now)
         finish(e, now);
         return;
     }
-    if (e.outstanding() > 0)
+    // Counted from the events, not from the engine: its state runs ahead of
+    // the events still to be pulled from one read.
+    if (ended_ < stats_.submitted)
         return;
     if (o_.dlr && book_.waiting() > 0) {
         if (receipts_until_ == tarvex::io::no_deadline)
@@ -270,8 +231,7 @@ void load_session::finish(engine &e, time_point now)
 {
     finishing_ = true;
     deadline_ = tarvex::io::no_deadline;
-    stats_.receipts_missing += book_.waiting();
-    stats_.receipts_unmatched += book_.held();
+    book_.close();
     if (!e.unbind(now))
         e.close(now);
 }
@@ -282,10 +242,8 @@ tarvex::io::after_close load_session::on_session_closed(const tarvex::io::close_
     if (why.kind != tarvex::io::close_kind::handler_closed)
         stats_.add_problem(std::string("connection ") + tarvex::io::to_string(why.kind) +
                            (why.text.empty() ? "" : ": " + why.text));
-    if (!finishing_) {
-        stats_.receipts_missing += book_.waiting();
-        stats_.receipts_unmatched += book_.held();
-    }
+    if (!finishing_)
+        book_.close();
     return tarvex::io::after_close::stop;
 }
 

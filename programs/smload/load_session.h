@@ -39,11 +39,12 @@ class load_session : public tarvex::io::session_handler {
 
     void on_response(engine &e, const tarvex::session::response &r, time_point now);
     void on_request(engine &e, const tarvex::session::request_received &r, time_point now);
-    void on_receipt(std::string_view id, time_point now);
     // Sends what the window, the schedule and the plan allow; ends the
     // session when everything is answered.
     void pump(engine &e, time_point now);
     void finish(engine &e, time_point now);
+    // The receipts matched since the last call, to the progress line.
+    void report_receipts();
     time_point scheduled(std::uint64_t message) const;
 
     const load_options &o_;
@@ -56,13 +57,14 @@ class load_session : public tarvex::io::session_handler {
     bool bound_ = false;
     bool sending_done_ = false;
     bool finishing_ = false;
-    bool unbind_sent_ = false;
     time_point start_{};
     time_point end_ = tarvex::io::no_deadline;
     time_point receipts_until_ = tarvex::io::no_deadline;
     time_point deadline_ = tarvex::io::no_deadline;
     std::uint64_t messages_sent_ = 0;
     std::size_t next_part_ = 0;
+    std::uint64_t receipts_shown_ = 0;
+    std::uint64_t ended_ = 0; // submit_sm answered or timed out
 };
 
 } // namespace smload

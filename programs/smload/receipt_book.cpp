@@ -1,78 +1,58 @@
 #include "receipt_book.h"
 
-#include <cctype>
-#include <charconv>
-
 namespace smload {
-
-std::string canonical_id(std::string_view id)
-{
-    std::size_t i = 0;
-    while (i + 1 < id.size() && id[i] == '0')
-        ++i;
-    std::string out(id.substr(i));
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 namespace {
 
-std::string number_in(std::string_view text, int from_base, int to_base)
+tarvex::session::receipt_matcher::limits book_limits()
 {
-    std::uint64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, from_base);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return {};
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, to_base);
-    return std::string(buf, r.ptr);
-}
-
-// Where `id` (canonical) is in `m`, under any of its readings.
-template <class Map> auto find_any(Map &m, const std::string &id)
-{
-    auto it = m.find(id);
-    for (const std::string &other : {hex_of_decimal(id), decimal_of_hex(id)})
-        if (it == m.end() && !other.empty())
-            it = m.find(other);
-    return it;
+    tarvex::session::receipt_matcher::limits l;
+    l.grace = std::chrono::seconds(60); // a run's receipts wait for their responses all along
+    return l;
 }
 
 } // namespace
 
-std::string hex_of_decimal(std::string_view canonical)
+receipt_book::receipt_book(load_stats &stats) : stats_(stats), matcher_(book_limits()) {}
+
+std::chrono::milliseconds receipt_book::ms(time_point t)
 {
-    return number_in(canonical, 10, 16);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
 }
 
-std::string decimal_of_hex(std::string_view canonical)
+void receipt_book::submitted(std::string_view id, time_point sent, time_point now)
 {
-    return number_in(canonical, 16, 10);
+    auto key = static_cast<std::uint64_t>(sent.time_since_epoch().count());
+    matcher_.expect(id, key, ms(now), ms(sent));
+    collect(now);
 }
 
-std::optional<receipt_book::duration> receipt_book::submitted(std::string_view id, time_point sent)
+void receipt_book::collect(time_point now)
 {
-    std::string key = canonical_id(id);
-    if (auto it = find_any(early_, key); it != early_.end()) {
-        duration latency = it->second - sent;
-        early_.erase(it);
-        return latency;
+    using tarvex::session::receipt_outcome;
+    for (const tarvex::session::receipt_event &ev : matcher_.take(ms(now))) {
+        switch (ev.kind) {
+        case receipt_outcome::matched: {
+            if (!ev.final)
+                break; // an ENROUTE receipt: the final one follows
+            // A receipt held for its response came before `now`: the
+            // matcher's own latency, in milliseconds, is the one there is.
+            auto sent = time_point(time_point::duration(static_cast<time_point::rep>(ev.key)));
+            stats_.receipt_latency_us.push_back(ev.held ? to_us(ev.latency) : to_us(now - sent));
+            stats_.receipts++;
+            break;
+        }
+        default:
+            break; // counted at the end, from the matcher's counts
+        }
     }
-    sent_[key] = sent;
-    return std::nullopt;
 }
 
-std::optional<receipt_book::duration> receipt_book::receipt(std::string_view id, time_point now)
+void receipt_book::close()
 {
-    std::string key = canonical_id(id);
-    if (auto it = find_any(sent_, key); it != sent_.end()) {
-        duration latency = now - it->second;
-        sent_.erase(it);
-        return latency;
-    }
-    early_.emplace(std::move(key), now);
-    return std::nullopt;
+    const tarvex::session::receipt_counts &c = matcher_.counts();
+    stats_.receipts_missing += c.expired + c.dropped + matcher_.outstanding();
+    stats_.receipts_unmatched += c.unmatched + matcher_.held();
 }
 
 } // namespace smload

@@ -21,20 +21,26 @@ class output_buffer {
     bool empty() const noexcept { return head_ == tail_; }
     bool full() const noexcept { return size() >= limit_; }
 
-    // Where the next octets go: up to the limit, less what is waiting.
+    // Where the next octets go: what is free up to the limit. The buffer
+    // starts at 4 KiB and grows only when nothing is free at its end, that
+    // is when a writer filled what it was given.
     std::span<std::uint8_t> room()
     {
         std::size_t want = limit_ - size();
         if (want == 0)
             return {};
-        if (head_ > 0 && buf_.size() - tail_ < want) {
+        if (buf_.size() == tail_ && head_ > 0) {
             std::memmove(buf_.data(), buf_.data() + head_, size());
             tail_ -= head_;
             head_ = 0;
         }
-        if (buf_.size() - tail_ < want) {
-            std::size_t grown = std::max<std::size_t>(buf_.size() * 2, initial);
-            buf_.resize(std::min(std::max(grown, tail_ + std::min(want, initial)), limit_));
+        if (buf_.size() == tail_) {
+            // Exactly this size: a vector's own growth would pass the limit.
+            std::vector<std::uint8_t> bigger(
+                std::min(std::max(buf_.size() * 2, initial), limit_));
+            if (tail_ > 0)
+                std::memcpy(bigger.data(), buf_.data(), tail_);
+            buf_.swap(bigger);
         }
         return {buf_.data() + tail_, std::min(want, buf_.size() - tail_)};
     }

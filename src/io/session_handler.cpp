@@ -18,6 +18,7 @@ bool is_bound(session::state s)
 void session_handler::on_open(const link_info &link, time_point now)
 {
     engine_.reset();
+    already_bound_ = false;
     auto e = session::engine::create(options_);
     failed_ = !e;
     if (!e) {
@@ -112,6 +113,10 @@ after_close session_handler::on_closed(const close_reason &why, time_point now)
     }
     after_close next = on_session_closed(why, now);
     engine_.reset();
+    // The account is bound already, maybe by an old session of ours that
+    // the SMSC still holds: the reconnect waits the longer delay.
+    if (next == after_close::reconnect && already_bound_)
+        next = after_close::reconnect_slow;
     return next;
 }
 
@@ -121,6 +126,11 @@ void session_handler::pull_events(time_point now)
         const session::event *ev = engine_->next_event();
         if (!ev)
             break;
+        if (auto *r = std::get_if<session::response>(ev))
+            already_bound_ |= r->status == command_status::ESME_RALYBND &&
+                              (r->request == command_id::bind_transmitter ||
+                               r->request == command_id::bind_receiver ||
+                               r->request == command_id::bind_transceiver);
         on_event(*engine_, *ev, now);
     }
 }

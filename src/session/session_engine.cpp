@@ -117,6 +117,7 @@ engine::~engine()
     impl_->table.free(mem);
     impl_->tokens.free(mem);
     impl_->events.free(mem);
+    impl_->retired.free(mem);
     impl_->~session_impl();
     mem.release(impl_, sizeof(session_impl));
     impl_ = nullptr;
@@ -186,7 +187,8 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
             s.receive({buf.data(), total});
         }
     }
-    s.run_timers();
+    if (s.timer_due())
+        s.run_timers();
     if (s.st == state::closed && s.why == close_reason::no_memory)
         return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
     return {};
@@ -302,6 +304,8 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
 {
     if (now > s.now)
         s.now = now;
+    if (!s.make_room(detail::step_events))
+        return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
     if (result<void> ok = may_send(s, id); !ok) {
         if (ok.error().code() == static_cast<int>(errc::window_full) ||
             ok.error().code() == static_cast<int>(errc::throttled))
@@ -420,6 +424,8 @@ result<void> engine::unbind(time_point now)
         return fail(errc::unbinding, "tarvex::session::unbind: the session is unbinding");
     if (!detail::is_bound(s.st))
         return fail(errc::not_allowed, "tarvex::session::unbind: the session is not bound");
+    if (!s.make_room(detail::step_events))
+        return fail(errc::no_memory, "tarvex::session::unbind: no memory for the events");
     s.unbinding = true;
     s.unbind_deadline = s.now + s.opt.unbind_timeout;
     if (s.live == 0)
@@ -451,6 +457,8 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Writ
     if (!e)
         return fail(errc::bad_token, "tarvex::session::answer: no unanswered request has that token");
     detail::incoming req = *e;
+    if (!s.make_room(detail::step_events))
+        return fail(errc::no_memory, "tarvex::session::answer: no memory for its events");
     result<std::size_t> n = write(detail::response_id(req.command_id));
     if (!n)
         return n.error();

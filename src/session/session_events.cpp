@@ -1,50 +1,47 @@
 // The event queue: a ring of events, and after it the close's events, made
 // from the table as they are pulled so that a close needs no memory.
+//
+// next_event() hands out a pointer into the ring, not a copy (an event is
+// some 260 octets): the slot stays out of use until the next pull, and when
+// the ring grows meanwhile its old storage is kept until then.
 #include "session_impl.h"
 
 namespace tarvex::session::detail {
 
-namespace {
-
-// Events that hold views or octets of the input.
-bool borrows(const event &e) noexcept
-{
-    return std::holds_alternative<request_received>(e) || std::holds_alternative<response>(e) ||
-           std::holds_alternative<late_response>(e) || std::holds_alternative<protocol_error>(e);
-}
-
-} // namespace
-
-bool session_impl::push(const event &e) noexcept
+bool session_impl::grow_events(std::size_t n) noexcept
 {
     std::size_t cap = events.capacity();
-    if (ev_count == cap) {
-        flat_array<event> bigger;
-        if (!bigger.reserve(mem, cap ? cap * 2 : 64, 0))
-            return false;
-        for (std::size_t i = 0; i < ev_count; ++i)
-            bigger[i] = events[(ev_head + i) & (cap - 1)];
-        events.free(mem);
-        events.swap(bigger);
-        ev_head = 0;
-        cap = events.capacity();
+    flat_array<event> bigger;
+    std::size_t want = cap ? cap * 2 : 64;
+    while (want < ev_count + n + 1)
+        want *= 2;
+    if (!bigger.reserve(mem, want, 0))
+        return false;
+    for (std::size_t i = 0; i < ev_count; ++i)
+        bigger[i] = events[(ev_head + i) & (cap - 1)];
+    if (current_in_ring) {
+        retired.free(mem);
+        retired.swap(events);
+        current_in_ring = false;
     }
-    events[(ev_head + ev_count) & (cap - 1)] = e;
-    ++ev_count;
-    if (borrows(e))
-        ++borrowing;
+    events.free(mem);
+    events.swap(bigger);
+    ev_head = 0;
     return true;
 }
 
 const event *session_impl::pull() noexcept
 {
+    retired.free(mem);
+    current_in_ring = false;
     if (ev_count > 0) {
-        current = events[ev_head];
+        const event *e = &events[ev_head];
         ev_head = (ev_head + 1) & (events.capacity() - 1);
         --ev_count;
-        if (borrows(current))
+        if (borrows(*e))
             --borrowing;
-        return &current;
+        current_in_ring = true;
+        return e;
     }
     switch (closing) {
     case close_step::state_change:

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "session_memory.h"
 #include "session_table.h"
@@ -24,6 +26,10 @@ namespace tarvex::session::detail {
 
 inline constexpr std::uint32_t nil = 0xFFFFFFFFu;
 inline constexpr std::uint32_t max_sequence = 0x7FFFFFFFu;
+// The most events one step makes: a PDU received (response, protocol_error,
+// state_changed, bound, throttled, window_open, and the unbind that may
+// follow), a time-out, an answer.
+inline constexpr std::size_t step_events = 8;
 
 enum class slot_kind : std::uint8_t {
     free,
@@ -50,6 +56,17 @@ struct incoming {
     std::uint32_t generation; // 0 while the slot is free
     std::uint32_t next_free;
 };
+
+// Events that hold views or octets of the input.
+template <class E>
+inline constexpr bool borrows_input =
+    std::is_same_v<E, request_received> || std::is_same_v<E, response> ||
+    std::is_same_v<E, late_response> || std::is_same_v<E, protocol_error>;
+
+inline bool borrows(const event &e) noexcept
+{
+    return std::visit([](const auto &v) { return borrows_input<std::decay_t<decltype(v)>>; }, e);
+}
 
 // What the closing sequence of events has left to give: they are made as
 // they are pulled, from the table, so that a close needs no memory.
@@ -110,7 +127,9 @@ struct session_impl {
     flat_array<event> events;
     std::size_t ev_head = 0;
     std::size_t ev_count = 0;
-    event current{window_open{}};
+    bool current_in_ring = false; // the last event pulled lies in `events`
+    flat_array<event> retired;    // the ring's storage before it grew
+    event current{window_open{}}; // the close's events, made when pulled
     // Queued events that borrow octets of the last feed.
     std::size_t borrowing = 0;
 
@@ -121,8 +140,26 @@ struct session_impl {
     char close_text[128] = {};
     std::string_view close_view;
 
-    // events.cpp
-    bool push(const event &e) noexcept;
+    // events.cpp. Each step that makes events makes room for all it may
+    // make first, so that it never stops half done for want of memory. The
+    // slot of the event last pulled stays out of use.
+    bool make_room(std::size_t n) noexcept
+    {
+        return ev_count + n + 1 <= events.capacity() || grow_events(n);
+    }
+    bool grow_events(std::size_t n) noexcept;
+    template <class T> bool push(T &&e) noexcept
+    {
+        using E = std::decay_t<T>;
+        if (!make_room(1))
+            return false;
+        events[(ev_head + ev_count) & (events.capacity() - 1)].template emplace<E>(
+            std::forward<T>(e));
+        ++ev_count;
+        if constexpr (borrows_input<E>)
+            ++borrowing;
+        return true;
+    }
     const event *pull() noexcept;
 
     // output.cpp: each writes one whole PDU at the end of the output, or
@@ -135,19 +172,89 @@ struct session_impl {
 
     // requests.cpp
     bool seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept;
-    void link(std::uint32_t slot) noexcept;
-    void unlink(std::uint32_t slot) noexcept;
+    void link(std::uint32_t slot) noexcept
+    {
+        outgoing &o = table[slot];
+        o.prev = tail;
+        o.next = nil;
+        if (tail != nil)
+            table[tail].next = slot;
+        else
+            head = slot;
+        tail = slot;
+    }
+    void unlink(std::uint32_t slot) noexcept
+    {
+        outgoing &o = table[slot];
+        if (o.prev != nil)
+            table[o.prev].next = o.next;
+        else
+            head = o.next;
+        if (o.next != nil)
+            table[o.next].prev = o.prev;
+        else
+            tail = o.prev;
+    }
     // Takes a live request off the list and out of the counts.
-    void end_live(std::uint32_t slot) noexcept;
-    std::optional<std::uint32_t> find(std::uint32_t seq, std::uint32_t response) const noexcept;
+    void end_live(std::uint32_t slot) noexcept
+    {
+        unlink(slot);
+        --live;
+        if (table[slot].windowed)
+            --in_window;
+    }
+    // The slot of the request that a response of command_id `response`
+    // and sequence_number `seq` answers (a generic_nack answers any), or
+    // nil.
+    std::uint32_t find(std::uint32_t seq, std::uint32_t response) const noexcept
+    {
+        std::uint32_t at = seq & mask;
+        const outgoing &o = table[at];
+        if (o.kind == slot_kind::free || o.seq != seq)
+            return nil;
+        if (response != response_id(o.command_id) && response != GENERIC_NACK)
+            return nil;
+        return at;
+    }
     bool send_internal(std::uint32_t id, std::uint32_t &seq) noexcept;
     void request_done() noexcept;
     void throttle(const outgoing &o, command_status status) noexcept;
 
-    // tokens.cpp
-    std::optional<token> take_token(std::uint32_t seq, std::uint32_t id) noexcept;
-    incoming *token_entry(token t) noexcept;
-    void drop_token(token t) noexcept;
+    // Requests of the peer awaiting the application's answer: slots reused
+    // through a free list, each handed out with a new generation, so that a
+    // token answered once, or of an earlier request in its slot, is
+    // refused. False when no memory comes for a new slot.
+    bool take_token(std::uint32_t seq, std::uint32_t id, token &t) noexcept
+    {
+        std::uint32_t slot = free_token;
+        if (slot != nil) {
+            free_token = tokens[slot].next_free;
+        } else {
+            if (!tokens.reserve(mem, tokens_used + 1, tokens_used))
+                return false;
+            slot = static_cast<std::uint32_t>(tokens_used++);
+        }
+        if (++generation == 0)
+            generation = 1;
+        tokens[slot] = {seq, id, generation, nil};
+        ++backlog;
+        t = {slot, generation};
+        return true;
+    }
+    incoming *token_entry(token t) noexcept
+    {
+        if (t.generation == 0 || t.slot >= tokens_used ||
+            tokens[t.slot].generation != t.generation)
+            return nullptr;
+        return &tokens[t.slot];
+    }
+    void drop_token(token t) noexcept
+    {
+        tokens[t.slot].generation = 0;
+        tokens[t.slot].next_free = free_token;
+        free_token = t.slot;
+        --backlog;
+    }
 
     // receive.cpp
     void receive(std::span<const std::uint8_t> pdu) noexcept;
@@ -156,6 +263,15 @@ struct session_impl {
     // state.cpp
     void set_state(state to) noexcept;
     void close_with(close_reason r, std::string_view text) noexcept;
+    // Whether a timer may be due at `now`: the cheap test before the run.
+    bool timer_due() const noexcept
+    {
+        return (head != nil && table[head].deadline <= now) ||
+               (enquire_seq != 0 && enquire_deadline <= now) ||
+               (enquire_seq == 0 && opt.enquire_link_idle > duration::zero() &&
+                now - last_rx >= opt.enquire_link_idle) ||
+               (paused && pause_until <= now) || unbinding;
+    }
     void run_timers() noexcept;
     void start_unbind() noexcept;
     void out_of_memory() noexcept;

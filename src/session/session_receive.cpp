@@ -115,11 +115,11 @@ static void receive_request(session_impl &s, std::span<const std::uint8_t> p, st
         return refuse(problem::backlog_full, "more requests unanswered than the backlog holds",
                       command_status::ESME_RTHROTTLED, 0);
     }
-    std::optional<token> t = s.take_token(seq, id);
-    if (!t || !s.push(request_received{*t, *v}))
+    token t;
+    if (!s.take_token(seq, id, t) || !s.push(request_received{t, *v}))
         return s.out_of_memory();
     if (is_bind(id)) {
-        s.bind_token = t->generation;
+        s.bind_token = t.generation;
         keep_system_id(s, system_id(*v));
     }
 }
@@ -129,26 +129,24 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
                              std::uint32_t seq) noexcept
 {
     auto status = command_status{load32(p.data() + 8)};
-    std::optional<std::uint32_t> at = s.find(seq, id);
+    std::uint32_t at = s.find(seq, id);
     result<pdu_view> v = decode(p);
-    std::optional<pdu_view> view;
-    if (v)
-        view = *v;
+    auto view = [&]() { return v ? std::optional<pdu_view>(*v) : std::nullopt; };
     auto report_malformed = [&]() {
         return v || s.push(protocol_error{problem::malformed, "a response that does not decode", id,
                                           seq, std::nullopt, v.error().code(), p});
     };
-    if (!at) {
+    if (at == nil) {
         if (!s.push(protocol_error{problem::unexpected_response,
                                    "a response to no outstanding request", id, seq, std::nullopt,
                                    0, p}))
             s.out_of_memory();
         return;
     }
-    outgoing o = s.table[*at];
+    outgoing o = s.table[at];
     if (o.kind == slot_kind::live)
-        s.end_live(*at);
-    s.table[*at].kind = slot_kind::free;
+        s.end_live(at);
+    s.table[at].kind = slot_kind::free;
     if (o.kind == slot_kind::internal) {
         if (!report_malformed())
             return s.out_of_memory();
@@ -161,18 +159,18 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
         return;
     }
     if (o.kind == slot_kind::late) {
-        if (!s.push(late_response{o.user, command_id{o.command_id}, seq, status, p, view}) ||
+        if (!s.push(late_response{o.user, command_id{o.command_id}, seq, status, p, view()}) ||
             !report_malformed())
             s.out_of_memory();
         return;
     }
-    if (!s.push(response{o.user, command_id{o.command_id}, seq, status, p, view}) ||
+    if (!s.push(response{o.user, command_id{o.command_id}, seq, status, p, view()}) ||
         !report_malformed())
         return s.out_of_memory();
     if (is_bind(o.command_id)) {
         s.bind_pending = false;
         if (status == command_status::ESME_ROK) {
-            keep_system_id(s, view ? system_id(*view) : std::string_view());
+            keep_system_id(s, v ? system_id(*v) : std::string_view());
             s.set_state(bound_state(o.command_id));
             if (!s.push(bound{s.st, s.peer_system_id}))
                 return s.out_of_memory();
@@ -188,6 +186,8 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
 
 void session_impl::receive(std::span<const std::uint8_t> p) noexcept
 {
+    if (!make_room(step_events))
+        return out_of_memory();
     std::uint32_t id = load32(p.data() + 4);
     std::uint32_t seq = load32(p.data() + 12);
     pdu_index ix = index_of(id);

@@ -68,51 +68,6 @@ bool session_impl::seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept
     }
 }
 
-void session_impl::link(std::uint32_t slot) noexcept
-{
-    outgoing &o = table[slot];
-    o.prev = tail;
-    o.next = nil;
-    if (tail != nil)
-        table[tail].next = slot;
-    else
-        head = slot;
-    tail = slot;
-}
-
-void session_impl::unlink(std::uint32_t slot) noexcept
-{
-    outgoing &o = table[slot];
-    if (o.prev != nil)
-        table[o.prev].next = o.next;
-    else
-        head = o.next;
-    if (o.next != nil)
-        table[o.next].prev = o.prev;
-    else
-        tail = o.prev;
-}
-
-void session_impl::end_live(std::uint32_t slot) noexcept
-{
-    unlink(slot);
-    --live;
-    if (table[slot].windowed)
-        --in_window;
-}
-
-std::optional<std::uint32_t> session_impl::find(std::uint32_t seq,
-                                                std::uint32_t response) const noexcept
-{
-    std::uint32_t at = seq & mask;
-    const outgoing &o = table[at];
-    if (o.kind == slot_kind::free || o.seq != seq)
-        return std::nullopt;
-    if (response != response_id(o.command_id) && response != GENERIC_NACK)
-        return std::nullopt;
-    return at;
-}
-
 bool session_impl::send_internal(std::uint32_t id, std::uint32_t &seq) noexcept
 {
     std::uint32_t slot;

@@ -67,6 +67,8 @@ void session_impl::answered_request(std::uint32_t id, command_status status) noe
 void session_impl::run_timers() noexcept
 {
     while (st != state::closed && head != nil && table[head].deadline <= now) {
+        if (!make_room(step_events))
+            return out_of_memory();
         std::uint32_t at = head;
         outgoing &o = table[at];
         end_live(at);
@@ -79,6 +81,8 @@ void session_impl::run_timers() noexcept
     }
     if (st == state::closed)
         return;
+    if (!make_room(step_events))
+        return out_of_memory();
     if (enquire_seq != 0 && enquire_deadline <= now)
         return close_with(close_reason::link_dead, "enquire_link had no answer in time");
     if (is_bound(st) && !unbinding && enquire_seq == 0 &&

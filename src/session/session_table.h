@@ -4,6 +4,7 @@
 #ifndef TARVEX_SESSION_TABLE_H
 #define TARVEX_SESSION_TABLE_H
 
+#include <array>
 #include <cstdint>
 
 #include "tarvex/session.hpp"
@@ -18,7 +19,16 @@ enum pdu_index : std::uint8_t {
 };
 
 // The place of a command_id in pdus.def, or pdu_count for one it lacks.
-pdu_index index_of(std::uint32_t command_id) noexcept;
+inline pdu_index index_of(std::uint32_t command_id) noexcept
+{
+    switch (command_id) {
+#define TVX_PDU(name, constant, id)                                                        \
+    case id:                                                                               \
+        return ix_##name;
+#include "def_frame/pdus.def"
+    }
+    return pdu_count;
+}
 
 enum class cell : std::uint8_t {
     yes,    // it may travel
@@ -37,12 +47,43 @@ struct rule_row {
     bool present;
 };
 
+using table_type = std::array<std::array<rule_row, 2>, pdu_count>;
+
+constexpr table_type make_table()
+{
+    table_type t{};
+    constexpr int esme = 0;
+    constexpr int smsc = 1;
+#define TVX_SESSION_REQUEST(pdu, from, open, outbind, tx, rx, trx, unbound)                  \
+    t[ix_##pdu][from] = {                                                                  \
+        {cell::open, cell::outbind, cell::tx, cell::rx, cell::trx, cell::unbound}, true, true};
+#define TVX_SESSION_ONEWAY(pdu, from, open, outbind, tx, rx, trx, unbound)                   \
+    t[ix_##pdu][from] = {                                                                  \
+        {cell::open, cell::outbind, cell::tx, cell::rx, cell::trx, cell::unbound}, false, true};
+#include "def_frame/session_states.def"
+    (void)esme;
+    (void)smsc;
+    return t;
+}
+
+inline constexpr table_type session_table = make_table();
+
 // The row of a PDU sent by `from`.
-const rule_row &rule_of(pdu_index pdu, role from) noexcept;
+inline const rule_row &rule_of(pdu_index pdu, role from) noexcept
+{
+    return session_table[pdu][from == role::esme ? 0 : 1];
+}
 
 // What the table says of the PDU sent by `from` in `s`; closed lets nothing
 // through (a request gives bndsts, any other PDU no).
-cell rule_at(pdu_index pdu, role from, state s) noexcept;
+inline cell rule_at(pdu_index pdu, role from, state s) noexcept
+{
+    const rule_row &r = rule_of(pdu, from);
+    auto column = static_cast<int>(s);
+    if (column >= table_states)
+        return r.request ? cell::bndsts : cell::no;
+    return r.cells[column];
+}
 
 // The command_id of the response to a request, and whether the id is that
 // of a PDU answered by a response.

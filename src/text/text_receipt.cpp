@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "codec_names.h"
+#include "message_id.h"
 #include "receipt_scan.h"
 #include "text.hpp"
 #include "text_charset.h"
@@ -14,32 +15,8 @@
 namespace tarvex::text {
 namespace {
 
-// Digits of `s` as a number in base 10 or 16, none when s is empty, has
-// another character or does not fit 64 bits. (Written out rather than with
-// std::from_chars, whose instances would join the library's exports.)
-std::optional<std::uint64_t> number(std::string_view s, unsigned base)
-{
-    if (s.empty())
-        return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        unsigned d = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
-                     : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
-                     : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
-                                            : 99;
-        if (d >= base || v > (UINT64_MAX - d) / base)
-            return std::nullopt;
-        v = v * base + d;
-    }
-    return v;
-}
-
-std::string_view without_leading_zeros(std::string_view s)
-{
-    while (s.size() > 1 && s[0] == '0')
-        s.remove_prefix(1);
-    return s;
-}
+using detail::number;
+using detail::without_leading_zeros;
 
 bool same_text(std::string_view a, std::string_view b)
 {

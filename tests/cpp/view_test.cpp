@@ -121,6 +121,67 @@ TEST(ListViews, DestinationsAndUnsuccessfulDestinationsInWireOrder)
     EXPECT_EQ(r->unsuccess_smes().begin()->dest_addr_npi(), tarvex::npi::isdn);
 }
 
+// Each entry of a list has only its own fields: a distribution list after
+// an SME address shows no address, an SME address after a list no list
+// name, and each unsuccessful destination of a submit_multi_resp its own
+// values, in the view, its JSON and its record alike.
+TEST(ListViews, EachEntryHasOnlyItsOwnFields)
+{
+    auto m = tarvex::decode_as<tarvex::submit_multi_view>(vector_bytes("submit_multi_alternating"));
+    ASSERT_TRUE(m) << m.error().text();
+    std::vector<std::string> dests;
+    for (const tarvex::dad_view &d : m->dest_addresses())
+        dests.push_back(std::to_string(d.dest_flag()) + " " +
+                        std::to_string(static_cast<int>(d.sme().dest_addr_ton())) + "/" +
+                        std::to_string(static_cast<int>(d.sme().dest_addr_npi())) + "/" +
+                        std::string(d.sme().destination_addr()) + " [" +
+                        std::string(d.dl_name()) + "]");
+    EXPECT_EQ(dests, (std::vector<std::string>{"1 1/1/447700900001 []", "2 0/0/ [friends]",
+                                               "1 2/8/0900003333 []", "2 0/0/ [staff]"}));
+    EXPECT_NE(tarvex::to_json(*m).find(
+                  "\"number_of_dests\":4,\"dest_addr_def\":["
+                  "{\"dest_flag\":1,\"dest_addr_ton\":1,\"dest_addr_npi\":1,"
+                  "\"destination_addr\":\"447700900001\"},"
+                  "{\"dest_flag\":2,\"dl_name\":\"friends\"},"
+                  "{\"dest_flag\":1,\"dest_addr_ton\":2,\"dest_addr_npi\":8,"
+                  "\"destination_addr\":\"0900003333\"},"
+                  "{\"dest_flag\":2,\"dl_name\":\"staff\"}],"),
+              std::string::npos)
+        << tarvex::to_json(*m);
+    auto rec = tarvex::to_record(*m);
+    ASSERT_TRUE(rec) << rec.error().text();
+    std::vector<std::string> in_record;
+    for (const dad_t *d = rec->get().dest_addr_def; d; d = d->next)
+        in_record.push_back(d->dest_flag == 1
+                                ? std::string(reinterpret_cast<const char *>(
+                                      d->value.sme.destination_addr))
+                                : "[" + std::string(reinterpret_cast<const char *>(
+                                            d->value.dl_name)) + "]");
+    EXPECT_EQ(in_record, (std::vector<std::string>{"447700900001", "[friends]", "0900003333",
+                                                   "[staff]"}));
+
+    auto r = tarvex::decode_as<tarvex::submit_multi_resp_view>(
+        vector_bytes("submit_multi_resp_three"));
+    ASSERT_TRUE(r) << r.error().text();
+    std::vector<std::string> failed;
+    for (const tarvex::udad_view &u : r->unsuccess_smes())
+        failed.push_back(std::to_string(static_cast<int>(u.dest_addr_ton())) + "/" +
+                         std::to_string(static_cast<int>(u.dest_addr_npi())) + "/" +
+                         std::string(u.destination_addr()) + ":" +
+                         std::to_string(static_cast<std::uint32_t>(u.error_status_code())));
+    EXPECT_EQ(failed,
+              (std::vector<std::string>{"1/1/447700900001:17", "0/0/:11", "2/8/0900003333:69"}));
+    EXPECT_NE(tarvex::to_json(*r).find(
+                  "\"unsuccess_smes\":[{\"dest_addr_ton\":1,\"dest_addr_npi\":1,"
+                  "\"destination_addr\":\"447700900001\",\"error_status_code\":17},"
+                  "{\"dest_addr_ton\":0,\"dest_addr_npi\":0,\"destination_addr\":\"\","
+                  "\"error_status_code\":11},"
+                  "{\"dest_addr_ton\":2,\"dest_addr_npi\":8,"
+                  "\"destination_addr\":\"0900003333\",\"error_status_code\":69}]"),
+              std::string::npos)
+        << tarvex::to_json(*r);
+}
+
 // A message_payload of 4000 octets arrives in a deliver_sm: the view holds
 // it where it stands; the record, whose values hold 1024 octets, is refused.
 TEST(LongPayload, DecodesAsAView)
@@ -233,6 +294,16 @@ TEST(Json, SubmitSmByItsFieldNamesInWireOrder)
               "\"value\":\"5A61726E6F66205175696C62652054657672696E\"}]}");
 }
 
+// The header of the submit_sm_resp of the vectors, then `body`.
+Bytes submit_sm_resp_with(const Bytes &body)
+{
+    Bytes b = vector_bytes("submit_sm_resp");
+    b.resize(16);
+    b.insert(b.end(), body.begin(), body.end());
+    b[3] = static_cast<std::uint8_t>(b.size());
+    return b;
+}
+
 TEST(Json, ListsAndTextsAreEscaped)
 {
     auto m = tarvex::decode(vector_bytes("submit_multi_resp"));
@@ -246,15 +317,12 @@ TEST(Json, ListsAndTextsAreEscaped)
     // A text with a quote, a backslash, a control octet and one above 0x7F;
     // a vendor parameter; a C-Octet String parameter without its NUL; an
     // integer parameter of an unusual length; a tag without a name.
-    Bytes b = vector_bytes("submit_sm_resp");
-    b.resize(16);
     Bytes body = {'a', '"', 'b', '\\', 0x01, 0xE9, 0x00,       // message_id
                   0x14, 0x01, 0x00, 0x01, 0x7F,                // vendor tag 0x1401
                   0x00, 0x1E, 0x00, 0x02, 'i', 'd',            // receipted_message_id, no NUL
                   0x04, 0x27, 0x00, 0x00,                      // message_state of length 0
                   0x00, 0x01, 0x00, 0x00};                     // tag 0x0001, empty
-    b.insert(b.end(), body.begin(), body.end());
-    b[3] = static_cast<std::uint8_t>(b.size());
+    Bytes b = submit_sm_resp_with(body);
     auto v = tarvex::decode(b);
     ASSERT_TRUE(v) << v.error().text();
     EXPECT_EQ(tarvex::to_json(*v),
@@ -265,6 +333,29 @@ TEST(Json, ListsAndTextsAreEscaped)
               "{\"tag\":30,\"name\":\"receipted_message_id\",\"length\":2,\"value\":\"6964\"},"
               "{\"tag\":1063,\"name\":\"message_state\",\"length\":0,\"value\":\"\"},"
               "{\"tag\":1,\"name\":null,\"length\":0,\"value\":\"\"}]}");
+}
+
+// DEL and every octet above it are escaped in a C-Octet String, as the
+// other octets outside printable ASCII are; a standard C-Octet String
+// parameter is a string only when its one NUL ends it, and hex otherwise
+// (a NUL before its end, or two).
+TEST(Json, DelAndHighOctetsEscapedAndNulsBeforeTheEndAsHex)
+{
+    Bytes body = {'x', 0x7F, 0x80, 0xFF, 0x00,             // message_id
+                  0x00, 0x1E, 0x00, 0x04, 'a', 0x00, 'b', 0x00, // receipted_message_id, NUL inside
+                  0x00, 0x1D, 0x00, 0x03, 'x', 0x00, 0x00,      // additional_status_info_text, two NULs
+                  0x00, 0x1E, 0x00, 0x03, 'i', 'd', 0x00};      // receipted_message_id "id"
+    Bytes b = submit_sm_resp_with(body);
+    auto v = tarvex::decode(b);
+    ASSERT_TRUE(v) << v.error().text();
+    EXPECT_EQ(tarvex::to_json(*v),
+              "{\"pdu\":\"submit_sm_resp\",\"command_length\":43,\"command_id\":2147483652,"
+              "\"command_status\":0,\"sequence_number\":1,"
+              "\"message_id\":\"x\\u007f\\u0080\\u00ff\",\"tlv\":["
+              "{\"tag\":30,\"name\":\"receipted_message_id\",\"length\":4,\"value\":\"61006200\"},"
+              "{\"tag\":29,\"name\":\"additional_status_info_text\",\"length\":3,"
+              "\"value\":\"780000\"},"
+              "{\"tag\":30,\"name\":\"receipted_message_id\",\"length\":3,\"value\":\"id\"}]}");
 }
 
 TEST(DecodeErrors, TheTextsOfTheRecordDecoderNamingTheirCall)

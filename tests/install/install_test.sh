@@ -71,6 +71,16 @@ if [ "${TARVEX_INSTALLS_PROGRAMS:-1}" = 1 ]; then
   "$prefix/libexec/tarvex/submit_sm_rt" >/dev/null || fail "the installed submit_sm_rt does not run"
 fi
 
+# The event loop is a library of its own: libtarvex needs neither it nor
+# OpenSSL, and smload, built on it, is installed with the programs.
+needed=$("$objdump" -p "$lib/libtarvex.so" | awk '$1 == "NEEDED" { print $2 }')
+if grep -qE 'libssl|libcrypto|libtarvex_io' <<<"$needed"; then
+  fail "libtarvex depends on the event loop or OpenSSL: $needed"
+fi
+if [ -e "$lib/libtarvex_io.so" ] && [ "${TARVEX_INSTALLS_PROGRAMS:-1}" = 1 ]; then
+  [ -x "$prefix/bin/smload" ] || fail "no smload in $prefix/bin"
+fi
+
 # Only the public headers are installed, never the codec's own.
 if ls "$prefix"/include/tarvex/codec_* >/dev/null 2>&1; then
   fail "private codec headers installed in $prefix/include/tarvex"

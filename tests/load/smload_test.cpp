@@ -139,6 +139,32 @@ TEST(Smload, RefusesWrongOptions)
     }
 }
 
+// TLS with a certificate the test makes: verified against --ca; without
+// it the SMSC's self-signed certificate is refused, since verification is
+// on by default.
+TEST(Smload, Tls)
+{
+    testutil::TempDir dir;
+    const std::string cert = dir.path() + "/cert.pem", key = dir.path() + "/key.pem";
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                             "-nodes -days 2 -subj /CN=localhost -addext "
+                             "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                             " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Outcome o = run_smload({"--count", "100", "--dlr", "--tls", "--ca", cert},
+                           {"--cert", cert, "--key", key});
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.summary["receipts"].integer(), 100);
+
+    // No session starts, so the peer does not stop by itself: it is killed.
+    node_peer peer;
+    ASSERT_EQ(peer.start("load_peer.js", {"--cert", cert, "--key", key, "--timeout", "25"}), "");
+    testutil::Run refused = testutil::run(
+        {SMLOAD_PATH, "--port", std::to_string(peer.port()), "--count", "10", "--tls"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("certificate"), std::string::npos) << refused.err;
+}
+
 TEST(Smload, NoSmscThere)
 {
     testutil::Run r = testutil::run({SMLOAD_PATH, "--port", "1", "--count", "5"});

@@ -10,12 +10,14 @@
 // node load_peer.js --port-file FILE --stats FILE [--sessions N]
 //                   [--timeout SECONDS] [--delay-ms MS] [--ids dec|hex]
 //                   [--refuse-bind STATUS] [--receipt-first]
+//                   [--cert FILE --key FILE]
 //
 //   --delay-ms      answer each submit_sm this much later (default 2)
 //   --ids           message ids in decimal (default) or in upper-case hex
 //                   with leading zeros, while receipts carry them in decimal
 //   --refuse-bind   answer every bind with this command_status
 //   --receipt-first send each receipt before its submit_sm_resp
+//   --cert, --key   TLS with this certificate and key (PEM files)
 'use strict';
 
 const fs = require('fs');
@@ -27,7 +29,7 @@ function usage(message) {
 }
 
 const opts = { portFile: null, stats: null, sessions: 1, timeout: 30, delay: 2, ids: 'dec',
-               refuseBind: null, receiptFirst: false };
+               refuseBind: null, receiptFirst: false, cert: null, key: null };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i++) {
   const name = argv[i];
@@ -42,6 +44,8 @@ for (let i = 0; i < argv.length; i++) {
     case '--delay-ms': opts.delay = Number(value); break;
     case '--ids': opts.ids = value; break;
     case '--refuse-bind': opts.refuseBind = Number(value); break;
+    case '--cert': opts.cert = value; break;
+    case '--key': opts.key = value; break;
     default: usage(`unknown option ${name}`);
   }
 }
@@ -63,6 +67,12 @@ function stop(status) {
   process.exit(status);
 }
 
+// With --ids hex the numbers start at 0xA0000000, so that a hex id always
+// has a letter and never reads as the decimal id of another message.
+function messageNumber(n) {
+  return opts.ids === 'hex' ? 0xA0000000 + n : n;
+}
+
 function messageId(n) {
   return opts.ids === 'hex' ? n.toString(16).toUpperCase().padStart(10, '0') : String(n);
 }
@@ -80,7 +90,9 @@ function receipt(session, pdu, n, counts) {
   }));
 }
 
-const server = smpp.createServer((session) => {
+const tls = opts.cert && opts.key
+  ? { cert: fs.readFileSync(opts.cert), key: fs.readFileSync(opts.key) } : {};
+const server = smpp.createServer(tls, (session) => {
   session.socket.setNoDelay(true);
   const counts = { bind: null, submits: 0, answered: 0, outstanding: 0, max_outstanding: 0,
                    receipts_sent: 0, receipt_resps: 0, enquire_links: 0, unbind: false,
@@ -102,7 +114,7 @@ const server = smpp.createServer((session) => {
         counts.submits++;
         counts.outstanding++;
         counts.max_outstanding = Math.max(counts.max_outstanding, counts.outstanding);
-        const n = nextId++;
+        const n = messageNumber(nextId++);
         const wantsReceipt = (pdu.registered_delivery & 0x03) === 1;
         setTimeout(() => {
           if (wantsReceipt && opts.receiptFirst) receipt(session, pdu, n, counts);

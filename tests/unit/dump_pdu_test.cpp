@@ -299,6 +299,76 @@ TEST(DumpOctets, LongValuesAreCutWithTheCountLeftOut)
     EXPECT_THAT(s, HasSubstr("190"));
 }
 
+// Whenever an octet or a character is not shown, the line says so: a text
+// of 160 printable octets is shown whole, one of 161 with the octet left
+// out counted; the same at 64 and 65 octets of hex, and for the decoded
+// text line at 160 and 161 characters.
+struct Cut {
+    uint8_t data_coding;
+    uint8_t octet;
+    size_t n;
+    const char *label; // the line looked at
+    std::string tail;  // how it ends
+};
+void PrintTo(const Cut &c, std::ostream *os)
+{
+    *os << c.label << " of " << c.n << " octets 0x" << std::hex << int{c.octet};
+}
+
+class DumpCut : public testing::TestWithParam<Cut> {};
+
+TEST_P(DumpCut, SaysWhenAnOctetIsLeftOut)
+{
+    const Cut &c = GetParam();
+    Rec sm;
+    shape("submit_sm").fill(sm);
+    submit_sm_t &r = sm.u.submit_sm;
+    r.esm_class = 0;
+    r.data_coding = c.data_coding;
+    r.sm_length = static_cast<uint8_t>(c.n);
+    std::memset(r.short_message, c.octet, c.n);
+    std::string l = line(dump(SUBMIT_SM, sm.ptr()), c.label);
+    EXPECT_THAT(l, testing::EndsWith(c.tail));
+
+    // The same text in a message_payload parameter.
+    if (c.octet == 'A') {
+        tlv_t *payload = r.tlv->next;
+        ASSERT_EQ(payload->tag, 0x0424);
+        payload->length = static_cast<uint16_t>(c.n);
+        std::memset(payload->value.octet, 'A', c.n);
+        std::string t = line(dump(SUBMIT_SM, sm.ptr()), "tlv[1]");
+        std::string shown = "\"" + std::string(c.n < 160 ? c.n : 160, 'A') + "\"";
+        EXPECT_THAT(t, testing::EndsWith(c.n > 160 ? shown + " ... (" + std::to_string(c.n - 160) +
+                                                         " more octets)"
+                                                   : shown));
+    }
+}
+
+std::string repeat(const std::string &s, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongText, DumpCut,
+    testing::Values(
+        // 8-bit binary: the octets as text, as they are printable.
+        Cut{0x04, 'A', 160, "short_message", "\"" + std::string(160, 'A') + "\" (160 octets)"},
+        Cut{0x04, 'A', 161, "short_message",
+            "\"" + std::string(160, 'A') + "\" ... (1 more octets) (161 octets)"},
+        Cut{0x04, 0xE9, 64, "short_message", repeat("E9 ", 63) + "E9 (64 octets)"},
+        Cut{0x04, 0xE9, 65, "short_message", repeat("E9 ", 63) + "E9 ... (1 more octets) (65 octets)"},
+        // Latin-1: the text line below the hex, cut after 160 characters.
+        Cut{0x03, 0xE9, 160, "short_message.text", "\"" + repeat("é", 160) + "\""},
+        Cut{0x03, 0xE9, 161, "short_message.text", "\"" + repeat("é", 160) + "\" ..."}),
+    [](const testing::TestParamInfo<Cut> &i) {
+        return std::string(i.param.data_coding == 0x03 ? "text" : i.param.octet == 'A' ? "printable" : "hex") +
+               std::to_string(i.param.n);
+    });
+
 TEST(DumpPdu2, RefusesAnUnknownCommandId)
 {
     Rec rec;

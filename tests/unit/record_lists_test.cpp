@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "codec_lists.h"
 #include "record_util.h"
+#include "reused_node.h"
 #include "rt_records.h"
 
 namespace unit {
@@ -120,6 +124,59 @@ INSTANTIATE_TEST_SUITE_P(
                "tarvex_unpack: submit_multi_resp.unsuccess_smes: the record's list holds "
                "nodes already: free them (tarvex_destroy_lists) before decoding into it"}),
     [](const testing::TestParamInfo<Reused> &i) { return std::string(i.param.base); });
+
+// The refusal looks at every list of the record, not only the first: with
+// each list of a decoded PDU in turn the only one left holding nodes (a
+// submit_multi whose parameters remain while its destinations are freed,
+// and the other way round), the decode is refused naming that list.
+TEST(ReusedRecord, IsRefusedWhicheverListHoldsNodes)
+{
+    std::vector<std::string> checked;
+    for (const PduInfo &p : all_pdus()) {
+        const Bytes &wire = rt_vector(p.name);
+        std::vector<std::string> names;
+        {
+            Rec r(p.id);
+            ASSERT_EQ(tarvex_unpack(p.id, r.ptr(), wire.data(), static_cast<int>(wire.size())), 0);
+            tarvex::each_list(p.id, r.ptr(), [&](const char *name, auto *head) {
+                if (head)
+                    names.push_back(name);
+                return true;
+            });
+        }
+        for (const std::string &kept : names) {
+            SCOPED_TRACE(std::string(p.name) + " holding nodes in " + kept + " alone");
+            Rec r(p.id);
+            ASSERT_EQ(tarvex_unpack(p.id, r.ptr(), wire.data(), static_cast<int>(wire.size())), 0);
+            tarvex::each_list(p.id, r.ptr(), [&](const char *name, auto *&head) {
+                if (kept != name) {
+                    tarvex::destroy_list(head);
+                    head = nullptr;
+                }
+                return true;
+            });
+            auto before = fields(p.id, r.ptr());
+            EXPECT_EQ(tarvex_unpack(p.id, r.ptr(), wire.data(), static_cast<int>(wire.size())),
+                      TARVEX_EARG);
+            EXPECT_EQ(std::string(tarvex_strerror),
+                      "tarvex_unpack: " + std::string(p.name) + "." + kept +
+                          ": the record's list holds nodes already: free them "
+                          "(tarvex_destroy_lists) before decoding into it");
+            EXPECT_EQ(tarvex_unpack2(r.ptr(), wire.data(), static_cast<int>(wire.size())),
+                      TARVEX_EARG);
+            EXPECT_EQ(fields(p.id, r.ptr()), before);
+            checked.push_back(std::string(p.name) + "." + kept);
+        }
+    }
+    for (const char *both : {"submit_multi.dest_addr_def", "submit_multi.tlv"})
+        EXPECT_NE(std::find(checked.begin(), checked.end(), both), checked.end()) << both;
+}
+
+// A node taken again from this thread's shelf of freed nodes.
+TEST(ReusedNode, ShowsNothingOfThePduBefore)
+{
+    testutil::expect_reused_tlv_node_is_empty(rt_vector("submit_sm"));
+}
 
 // The submit_sm of the vectors without its two TLVs (80 octets), then `n`
 // empty vendor TLVs (tag 0x1400, length 0).

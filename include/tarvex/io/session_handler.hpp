@@ -6,7 +6,9 @@
 //
 // A new engine is made for every connection (a client's reconnect starts a
 // new session). shutdown() of the loop unbinds a bound session and waits for
-// the unbind to end; a session that is not bound is closed.
+// the unbind to end; a session that is not bound is closed. A client whose
+// bind was refused with ESME_RALYBND and that asks to reconnect waits the
+// longer delay (reconnect_options::already_bound).
 #ifndef TARVEX_IO_SESSION_HANDLER_HPP
 #define TARVEX_IO_SESSION_HANDLER_HPP
 
@@ -61,6 +63,7 @@ class TARVEX_EXTERN session_handler : public connection_handler {
     session::options options_;
     std::optional<session::engine> engine_;
     bool failed_ = false;
+    bool already_bound_ = false;
 };
 
 } // namespace tarvex::io
