@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include <tarvex/io/loop.hpp>
 
 #include "config_file.hpp"
+#include "mo_lines.hpp"
 #include "http_api.hpp"
 #include "hub.hpp"
 #include "logger.hpp"
@@ -36,6 +39,7 @@ struct program_options {
     std::string capture;
     unsigned drain_ms = 5000;
     std::optional<std::uint16_t> http_port;
+    std::string mo;
     std::optional<std::uint16_t> tls_port;
     std::string tls_cert, tls_key;
     std::string http_listen = "127.0.0.1";
@@ -73,6 +77,9 @@ std::optional<int> parse(int argc, char **argv, program_options &o)
     app.add_option("--drain-ms", o.drain_ms,
                    "at SIGINT or SIGTERM, how long the sessions have to unbind")
         ->capture_default_str();
+    app.add_option("--mo", o.mo,
+                   "mobile-originated messages, a line each (ACCOUNT FROM TO TEXT), from this "
+                   "file at the start, or from standard input as lines come (-)");
     auto *tls_port = app.add_option("--tls-port", o.tls_port,
                                     "also listen for TLS on this port (0 picks a free one), "
                                     "with --tls-cert and --tls-key");
@@ -94,6 +101,28 @@ std::optional<int> parse(int argc, char **argv, program_options &o)
         return app.exit(e);
     }
     return std::nullopt;
+}
+
+// Injects the MO messages of `in`, a line at a time; a bad line is logged
+// with its place and skipped.
+void read_mo(std::istream &in, const std::string &name, hub &h, logger &log)
+{
+    std::string line;
+    for (long n = 1; std::getline(in, line); ++n) {
+        std::string where = name + ":" + std::to_string(n) + ": ";
+        auto m = parse_mo_line(line);
+        if (!m) {
+            log.write(log_level::warn, where + m.error().text());
+            continue;
+        }
+        if (!*m)
+            continue;
+        auto parts = h.inject_mo((*m)->account, (*m)->from, (*m)->to, (*m)->text);
+        if (!parts)
+            log.write(log_level::warn, where + parts.error().text());
+        else
+            log.write(log_level::debug, where + std::to_string(*parts) + " part(s) queued");
+    }
 }
 
 } // namespace
@@ -176,6 +205,18 @@ int main(int argc, char **argv)
         sessions.push_back(std::move(here));
     }
 
+    if (!o.mo.empty() && o.mo != "-") {
+        std::ifstream in(o.mo);
+        if (!in) {
+            std::fprintf(stderr, "tarvex-smsc: %s: cannot be read\n", o.mo.c_str());
+            return 2;
+        }
+        read_mo(in, o.mo, h, log);
+    } else if (o.mo == "-") {
+        // Blocked on standard input until it ends; the process may end first.
+        std::thread([&h, &log] { read_mo(std::cin, "stdin", h, log); }).detach();
+    }
+
     std::vector<io::loop *> raw;
     for (auto &lp : loops)
         raw.push_back(lp.get());
@@ -235,5 +276,9 @@ int main(int argc, char **argv)
     std::string report = o.json ? stats_json(snap, run) + "\n" : stats_text(snap, run);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
+    // The reader of standard input may still wait for a line and hold the
+    // hub: the process ends without running the destructors under it.
+    if (o.mo == "-")
+        std::_Exit(code);
     return code;
 }

@@ -187,3 +187,46 @@ TEST(Config, MissingFile)
 
 } // namespace
 } // namespace sim_test
+
+#include "mo_lines.hpp"
+
+namespace sim_test {
+namespace {
+
+TEST(MoLines, Fields)
+{
+    struct line_case {
+        const char *line;
+        bool ok, message;
+        const char *account, *from, *to, *text;
+    };
+    const line_case cases[] = {
+        {"demo 447700900001 12345 Hello there", true, true, "demo", "447700900001", "12345",
+         "Hello there"},
+        {"  demo\t1  2   spaced  text \r", true, true, "demo", "1", "2", "spaced  text "},
+        {"demo 1 2", true, true, "demo", "1", "2", ""},
+        {"", true, false, "", "", "", ""},
+        {"   ", true, false, "", "", "", ""},
+        {"# demo 1 2 x", true, false, "", "", "", ""},
+        {"demo 1", false, false, "", "", "", ""},
+    };
+    for (const line_case &c : cases) {
+        SCOPED_TRACE(c.line);
+        auto m = parse_mo_line(c.line);
+        ASSERT_EQ(bool(m), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(m.error().text(), "wants ACCOUNT FROM TO TEXT");
+            continue;
+        }
+        ASSERT_EQ(bool(*m), c.message);
+        if (!c.message)
+            continue;
+        EXPECT_EQ((*m)->account, c.account);
+        EXPECT_EQ((*m)->from, c.from);
+        EXPECT_EQ((*m)->to, c.to);
+        EXPECT_EQ((*m)->text, c.text);
+    }
+}
+
+} // namespace
+} // namespace sim_test

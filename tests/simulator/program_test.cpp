@@ -76,7 +76,7 @@ TEST(Program, HelpNamesEveryOption)
     ASSERT_TRUE(p.start({TARVEX_SMSC_PATH, "--help"}));
     EXPECT_EQ(p.finish(10s), 0);
     for (const char *o : {"--port", "--listen", "--config", "--threads", "--json", "--log-level",
-                          "--capture", "--drain-ms", "--tls-port", "--tls-cert", "--tls-key",
+                          "--capture", "--drain-ms", "--mo", "--tls-port", "--tls-cert", "--tls-key",
                           "--http-port", "--http-listen", "--help"})
         EXPECT_NE(p.out.find(o), std::string::npos) << o << "\n" << p.out;
 }
@@ -273,6 +273,28 @@ TEST(Program, HttpApi)
 
     smsc.signal(SIGINT);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+}
+
+TEST(Program, MoFromAFile)
+{
+    testutil::TempDir dir;
+    std::string mo = dir.write("mo.txt", "# account from to text\n"
+                                         "demo 447700900001 12345 From the file\n"
+                                         "nobody 1 2 lost\n");
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--mo", mo});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("mo", port)));
+    EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
+    // The message waited for the bind; node may report it before the bind's
+    // callback, as both came in one read.
+    EXPECT_NE(client.out.find("mo 447700900001 12345 0 From the file\n"), std::string::npos)
+        << client.out;
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0);
+    EXPECT_NE(smsc.err.find(mo + ":3: no account with system_id \"nobody\"\n"), std::string::npos)
+        << smsc.err;
 }
 
 // smload (an ESME on the session engine) with a transceiver bind and
