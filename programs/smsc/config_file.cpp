@@ -302,7 +302,13 @@ void read_final_states(reader &r, const toml::table &t, settings &s)
 void read_top(reader &r, const toml::table &top, settings &s)
 {
     r.only(top, "", {"seed", "system_id", "message_id", "store_limit", "receipt_delay_ms",
-                     "final_states", "route", "account", "rule", "profile"});
+                     "first_sequence_number", "enquire_link_ms", "final_states", "route",
+                     "account", "rule", "profile"});
+    if (auto *n = top.get("first_sequence_number"))
+        s.first_sequence_number =
+            static_cast<std::uint32_t>(r.integer(*n, "first_sequence_number", 1, 0x7FFFFFFF));
+    if (auto *n = top.get("enquire_link_ms"))
+        s.enquire_link_ms = r.integer(*n, "enquire_link_ms", 0, 86400000);
     if (auto *n = top.get("seed"))
         s.seed = static_cast<std::uint64_t>(
             r.integer(*n, "seed", 0, std::numeric_limits<std::int64_t>::max()));

@@ -22,6 +22,8 @@ class hub {
     explicit hub(settings s) : sim_(std::move(s)) {}
 
     session_id new_session() { return ++last_session_; }
+    // The settings no request changes (read without the lock).
+    const settings &config() const { return sim_.config(); }
     session_id sessions_made() const { return last_session_; }
 
     // The request handled; receipts it makes due go to the mailboxes.

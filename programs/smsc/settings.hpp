@@ -87,6 +87,11 @@ struct settings {
     std::vector<account> accounts;
     std::vector<fault_rule> rules; // for every account, besides its profile's
     std::vector<profile> profiles; // the built-in ones, then the configured ones
+    // Of every session: the first sequence_number of the SMSC's requests
+    // (near 0x7FFFFFFF, ESMEs see the wrap to 1 soon), and enquire_link
+    // after this much silence from the ESME (0: never).
+    std::uint32_t first_sequence_number = 1;
+    millis enquire_link_ms = 0;
 };
 
 // The built-in profiles: healthy, flaky, throttling, slow, dead.

@@ -51,8 +51,9 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
     session::options o;
     o.side = session::role::smsc;
     o.window = settings_.receipt_window;
-    // The ESME keeps the link alive; the simulator answers.
-    o.enquire_link_idle = session::duration::zero();
+    // The ESME keeps the link alive; the simulator asks only when told to.
+    o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
+    o.first_sequence_number = hub_.config().first_sequence_number;
     auto e = session::engine::create(o);
     if (!e) {
         line(log_level::error, "no session: " + e.error().text());

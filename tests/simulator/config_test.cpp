@@ -23,6 +23,8 @@ TEST(Config, AFullFile)
 {
     auto s = parse_config(R"(
 seed = 7
+first_sequence_number = 2147483600
+enquire_link_ms = 250
 system_id = "SMSC1"
 message_id = "uuid"
 store_limit = 5000
@@ -73,6 +75,8 @@ rate = 10
                           "smsc.toml");
     ASSERT_TRUE(s) << s.error().text();
     EXPECT_EQ(s->seed, 7u);
+    EXPECT_EQ(s->first_sequence_number, 2147483600u);
+    EXPECT_EQ(s->enquire_link_ms, 250);
     EXPECT_EQ(s->system_id, "SMSC1");
     EXPECT_EQ(s->message_ids, id_format::uuid);
     EXPECT_EQ(s->store_limit, 5000u);
@@ -123,6 +127,8 @@ TEST(Config, ErrorsNameFileLineAndKey)
         {"message_id = \"base64\"\n", "smsc.toml:1: message_id: \"base64\" is not decimal, hex "
                                       "or uuid"},
         {"store_limit = 0\n", "smsc.toml:1: store_limit: 0 is outside 1 to"},
+        {"first_sequence_number = 2147483648\n",
+         "smsc.toml:1: first_sequence_number: 2147483648 is outside 1 to 2147483647"},
         {"[[account]]\nsystem_id = \"a\"\n", "smsc.toml:1: account[0].password: is missing"},
         {"[[account]]\nsystem_id = \"abcdefghijklmnop\"\npassword = \"x\"\n",
          "smsc.toml:2: account[0].system_id: \"abcdefghijklmnop\" is longer than the 15"},

@@ -12,6 +12,10 @@
 //   fault A    binds account A (password pw) as a transceiver, submits one
 //              message with a receipt asked for, waits 800 ms, unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
+//   sequence   binds a transceiver, submits three messages with receipts,
+//              answers what the SMSC asks, then stays silent for 600 ms:
+//              prints the sequence_numbers of the SMSC's requests, in order,
+//              as "deliver_sm 2147483646,..."
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -197,6 +201,28 @@ async function fault(account) {
     });
 }
 
+async function sequence() {
+    const seen = [];
+    const s = await session();
+    s.on('deliver_sm', pdu => {
+        seen.push('deliver_sm ' + pdu.sequence_number);
+        s.send(pdu.response());
+    });
+    s.on('enquire_link', pdu => {
+        seen.push('enquire_link ' + pdu.sequence_number);
+        s.send(pdu.response());
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+    expect('bind', r.command_status, 0);
+    for (let i = 0; i < 3; ++i)
+        await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
+                                    registered_delivery: 1});
+    setTimeout(() => {
+        console.log(seen.join(','));
+        s.unbind(() => process.exit(0));
+    }, 600);
+}
+
 async function mo() {
     const s = await session();
     s.on('deliver_sm', pdu => {
@@ -214,5 +240,6 @@ const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
           : scenario === 'fault' ? fault(extra)
+          : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));
