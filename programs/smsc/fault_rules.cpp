@@ -4,14 +4,17 @@ namespace tarvex::smsc {
 
 bool rate_limit::take(double rate, millis now)
 {
+    // A bucket holds at least one message, so that a rate below one a
+    // second still lets one through every 1/rate seconds.
+    double full = rate < 1 ? 1 : rate;
     if (tokens_ < 0) {
-        tokens_ = rate;
+        tokens_ = full;
         last_ = now;
     }
     if (now > last_) {
         tokens_ += rate * static_cast<double>(now - last_) / 1000.0;
-        if (tokens_ > rate)
-            tokens_ = rate;
+        if (tokens_ > full)
+            tokens_ = full;
         last_ = now;
     }
     if (tokens_ < 1)

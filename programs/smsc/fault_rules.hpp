@@ -16,8 +16,8 @@
 
 namespace tarvex::smsc {
 
-// Messages per second as a bucket that holds a second's worth and refills
-// continuously.
+// Messages per second as a bucket that holds a second's worth (at least
+// one message) and refills continuously.
 class rate_limit {
   public:
     // Whether one more message fits at `now`.

@@ -85,6 +85,19 @@ TEST_F(Faults, ThrottleAboveARate)
     EXPECT_EQ(status_of(submit_raw()), command_status::ESME_RTHROTTLED);
 }
 
+TEST_F(Faults, RateBelowOneASecond)
+{
+    fault_rule r = rule(fault_kind::throttle);
+    r.rate = 0.5;
+    with({r});
+    EXPECT_EQ(status_of(submit_raw()), command_status::ESME_ROK);
+    EXPECT_EQ(status_of(submit_raw()), command_status::ESME_RTHROTTLED);
+    now += 1999;
+    EXPECT_EQ(status_of(submit_raw()), command_status::ESME_RTHROTTLED);
+    now += 1;
+    EXPECT_EQ(status_of(submit_raw()), command_status::ESME_ROK);
+}
+
 TEST_F(Faults, AccountRateLimit)
 {
     settings s = default_settings();

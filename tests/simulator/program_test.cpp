@@ -156,7 +156,7 @@ std::string fault_accounts()
         if (k == "refuse" || k == "generic_nack")
             c += "status = \"ESME_RSUBMITFAIL\"\n";
         if (k == "throttle")
-            c += "rate = 0.5\n";
+            c += "rate = 0.01\n";
         if (k == "delay")
             c += "delay_ms = 300\n";
     }
@@ -177,7 +177,8 @@ TEST(Program, EachFaultSeenByTheClient)
     const seen cases[] = {
         // 0x45 ESME_RSUBMITFAIL, 0x58 ESME_RTHROTTLED, 0x14 ESME_RMSGQFUL.
         {"refuse", "bind_transceiver_resp 0,submit_sm_resp 69,unbind_resp 0,closed"},
-        // A bucket of half a message: none fits.
+        // One message in 100 s: the first passes, the next is throttled.
+        {"throttle", "bind_transceiver_resp 0,submit_sm_resp 0,deliver_sm 0,unbind_resp 0,closed"},
         {"throttle", "bind_transceiver_resp 0,submit_sm_resp 88,unbind_resp 0,closed"},
         // A backlog of 0 pending messages: none is taken.
         {"queue_full", "bind_transceiver_resp 0,submit_sm_resp 20,unbind_resp 0,closed"},
