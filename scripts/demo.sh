@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The demo: builds everything, then on this machine alone
-#  1. starts the local test SMSC on 127.0.0.1 (tests/smsc/peer.js, on a free port),
+#  1. starts tarvex-smsc, the SMSC simulator, on 127.0.0.1 (a free port) with
+#     samples/smsc.toml,
 #  2. runs smsubmit and smbatch against it with the sample configurations,
 #  3. shows a captured delivery receipt with pduview,
-#  4. runs the submit_sm round trip.
+#  4. runs the submit_sm round trip,
+#  5. runs smload against it with transceiver binds and receipts,
+#  6. stops the simulator (SIGTERM) and shows its statistics.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,25 +15,26 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 
 work=$(mktemp -d)
-peer=""
+smsc=""
 cleanup() {
-  [ -n "$peer" ] && kill "$peer" 2>/dev/null || true
+  [ -n "$smsc" ] && kill "$smsc" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 banner() { printf '\n========== %s ==========\n' "$1"; }
 
-banner "local SMSC"
-node tests/smsc/peer.js --port-file "$work/port" --sessions 2 --timeout 60 >"$work/peer.log" 2>&1 &
-peer=$!
+banner "tarvex-smsc --port 0 --config samples/smsc.toml"
+build/programs/smsc/tarvex-smsc --port 0 --config samples/smsc.toml --log-level warn \
+  >"$work/smsc.out" 2>"$work/smsc.log" &
+smsc=$!
 for _ in $(seq 1 100); do
-  [ -s "$work/port" ] && break
+  grep -q '^listening on ' "$work/smsc.out" 2>/dev/null && break
   sleep 0.1
 done
-[ -s "$work/port" ] || { echo "the local SMSC did not start:"; cat "$work/peer.log"; exit 1; }
-port=$(cat "$work/port")
-echo "listening on 127.0.0.1:$port"
+grep -q '^listening on ' "$work/smsc.out" || { echo "tarvex-smsc did not start:"; cat "$work/smsc.log"; exit 1; }
+head -n 1 "$work/smsc.out"
+port=$(sed -n '1s/^listening on .*:\([0-9]*\)$/\1/p' "$work/smsc.out")
 for client in smsubmit smbatch; do
   sed "s/port=\"2775\"/port=\"$port\"/" "samples/$client.xml" >"$work/$client.xml"
 done
@@ -46,3 +50,13 @@ build/test_apps/pduview -f samples/deliver_sm.bin
 
 banner "submit_sm_rt"
 build/test_pdu/submit_sm_rt
+
+banner "smload --bind trx --dlr --count 10000 --connections 4 --window 20"
+build/programs/smload/smload --host 127.0.0.1 --port "$port" --system-id demo --password demo \
+  --bind trx --dlr --count 10000 --connections 4 --window 20
+
+banner "tarvex-smsc statistics (after SIGTERM)"
+kill -TERM "$smsc"
+wait "$smsc"
+smsc=""
+tail -n +2 "$work/smsc.out"

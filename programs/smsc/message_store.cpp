@@ -1,0 +1,71 @@
+#include "message_store.hpp"
+
+namespace tarvex::smsc {
+
+namespace {
+
+// Ids are kept in lower case, so that a hex id asked for in upper case is
+// found too; decimal ids are unchanged by it.
+std::string key_of(std::string_view id)
+{
+    std::string k(id);
+    for (char &c : k)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return k;
+}
+
+} // namespace
+
+message *message_store::add(message m)
+{
+    if (limit_ == 0)
+        return nullptr;
+    while (by_id_.size() >= limit_) {
+        if (finals_.empty())
+            return nullptr;
+        auto oldest = finals_.begin();
+        by_id_.erase(oldest->second);
+        finals_.erase(oldest);
+        ++dropped_;
+    }
+    std::string k = key_of(m.id);
+    bool is_final = m.final();
+    std::uint64_t serial = m.serial;
+    std::size_t account = m.account;
+    auto [it, fresh] = by_id_.emplace(k, std::move(m));
+    if (!fresh)
+        return nullptr;
+    if (is_final)
+        finals_.emplace(serial, k);
+    else
+        ++pending_[account];
+    return &it->second;
+}
+
+message *message_store::find(std::string_view id)
+{
+    auto it = by_id_.find(key_of(id));
+    return it == by_id_.end() ? nullptr : &it->second;
+}
+
+void message_store::finish(message &m, message_state state, millis at)
+{
+    bool was_final = m.final();
+    m.state = state;
+    m.done = at;
+    if (!was_final && m.final()) {
+        finals_.emplace(m.serial, key_of(m.id));
+        auto p = pending_.find(m.account);
+        if (p != pending_.end() && p->second > 0)
+            --p->second;
+    }
+}
+
+std::size_t message_store::pending(std::size_t account) const
+{
+    auto p = pending_.find(account);
+    return p == pending_.end() ? 0 : p->second;
+}
+
+} // namespace tarvex::smsc

@@ -1,0 +1,96 @@
+// The messages the simulator accepted, by message_id, with their states.
+// The store is bounded: to make room it drops the oldest messages that have
+// reached a final state; when every message is still pending it is full.
+#ifndef TARVEX_SMSC_MESSAGE_STORE_HPP
+#define TARVEX_SMSC_MESSAGE_STORE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <tarvex/codes.hpp>
+
+#include "smpp_time.hpp"
+
+namespace tarvex::smsc {
+
+struct address {
+    std::uint8_t ton = 0, npi = 0;
+    std::string addr;
+    bool operator==(const address &) const = default;
+};
+
+// One destination of a message and how it ends.
+struct destination {
+    address to;
+    message_state planned = message_state::delivered; // drawn when accepted
+    message_state outcome = message_state::enroute;   // when it ended
+    unsigned error = 0;                               // the receipt's err
+};
+
+struct message {
+    std::uint64_t serial = 0; // order of acceptance
+    std::string id;
+    std::size_t account = 0;
+    std::uint64_t origin = 0; // the session that submitted it
+    std::string service_type;
+    address from;
+    std::vector<destination> to; // one, or those of a submit_multi that were accepted
+    std::uint8_t esm_class = 0, protocol_id = 0, priority_flag = 0;
+    std::uint8_t registered_delivery = 0, data_coding = 0, sm_default_msg_id = 0;
+    std::vector<std::uint8_t> content; // short_message, or message_payload
+    // Parameters that a vendor_tlv rule adds to the message's receipts.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> vendor_tlvs;
+    millis submitted = 0;
+    std::optional<millis> scheduled, expires;
+    millis attempt = 0;     // when the outcome takes effect
+    unsigned generation = 0; // moves on when replace_sm changes the times
+    message_state state = message_state::enroute;
+    millis done = 0; // when it reached its final state
+    // The state query_sm reports: the first destination's.
+    bool final() const { return state != message_state::enroute && state != message_state::accepted; }
+};
+
+class message_store {
+  public:
+    explicit message_store(std::size_t limit) : limit_(limit) {}
+
+    // Keeps the message; null when the store holds `limit` messages and
+    // none of them is final.
+    message *add(message m);
+    // The message of that id (hex digits in any case), or null.
+    message *find(std::string_view id);
+    // Records that the message reached `state` at `at`; it may then make
+    // room for newer ones.
+    void finish(message &m, message_state state, millis at);
+
+    // Messages of the account not yet final.
+    std::size_t pending(std::size_t account) const;
+    std::size_t size() const { return by_id_.size(); }
+    std::size_t limit() const { return limit_; }
+    std::uint64_t dropped() const { return dropped_; }
+
+    // Every message, for cancel_sm by address.
+    template <class F> void each(F &&f)
+    {
+        for (auto &[id, m] : by_id_)
+            f(m);
+    }
+
+  private:
+    std::size_t limit_;
+    std::unordered_map<std::string, message> by_id_;
+    std::map<std::uint64_t, std::string> finals_; // serial -> id, oldest first
+    std::unordered_map<std::size_t, std::size_t> pending_;
+    std::uint64_t dropped_ = 0;
+};
+
+} // namespace tarvex::smsc
+
+#endif

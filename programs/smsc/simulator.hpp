@@ -1,0 +1,209 @@
+// The SMSC's behaviour without a socket, thread or clock: each request PDU
+// of a session in, its answer out (with what the fault rules make of it),
+// and the receipts that are due at the time the caller passes in. The
+// caller numbers the sessions, frames the stream, and sends what it gets.
+#ifndef TARVEX_SMSC_SIMULATOR_HPP
+#define TARVEX_SMSC_SIMULATOR_HPP
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <queue>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <tarvex/record.hpp>
+#include <tarvex/result.hpp>
+
+#include "fault_rules.hpp"
+#include "responses.hpp"
+#include "message_store.hpp"
+#include "seeded_random.hpp"
+#include "settings.hpp"
+
+namespace tarvex::smsc {
+
+using session_id = std::uint64_t;
+
+// A deliver_sm for a session bound to receive; its sequence_number is the
+// sender's to set.
+struct delivery {
+    session_id session = 0;
+    std::size_t account = 0;
+    std::string message_id;
+    record<deliver_sm_t> pdu;
+};
+
+enum class then_do : std::uint8_t { nothing, unbind, close };
+
+struct reply {
+    std::vector<std::uint8_t> pdu; // the answer; empty: none
+    millis delay = 0;              // hold the answer this long
+    bool duplicate = false;        // send it twice
+    then_do then = then_do::nothing; // close: instead of answering
+    std::vector<delivery> before;  // receipts to send before the answer
+    std::string note;              // why a request was refused, for the log
+};
+
+struct counters {
+    std::uint64_t binds[3] = {}; // transmitter, receiver, transceiver
+    std::uint64_t bind_refusals = 0;
+    std::uint64_t accepted = 0; // messages stored
+    std::uint64_t refused = 0;  // message requests answered with an error
+    // Acknowledgements count every deliver_sm_resp, of receipts and MO messages.
+    std::uint64_t receipts_sent = 0, receipts_acked = 0, receipts_nacked = 0;
+    std::uint64_t mo_sent = 0;
+    std::map<std::string, std::uint64_t> pdus_in, pdus_out; // by PDU name
+    std::map<std::string, std::uint64_t> statuses_out;      // responses by command_status
+};
+
+class simulator {
+  public:
+    explicit simulator(settings s);
+
+    // One whole PDU from session `sid`, which the caller makes up for each
+    // connection. Binds, unbind and enquire_link are answered here too, so
+    // that the simulator alone knows what each session may do.
+    reply handle(session_id sid, std::span<const std::uint8_t> pdu, millis now);
+    // A request the session engine answered itself (enquire_link, unbind):
+    // counted with its ESME_ROK answer, and an unbind ends the session's bind.
+    void answered_elsewhere(session_id sid, std::span<const std::uint8_t> pdu);
+    // A PDU the session engine sent or took of its own (an unbind of ours
+    // and its answer), for the statistics.
+    void count_sent(std::string_view name) { ++stats_.pdus_out[std::string(name)]; }
+    void count_received(std::string_view name) { ++stats_.pdus_in[std::string(name)]; }
+    // The connection of `sid` is gone.
+    void close_session(session_id sid);
+
+    // The receipts due by `now`, each for a receiving session of its account;
+    // those of an account with no such session wait for one.
+    std::vector<delivery> due(millis now);
+    // A receipt that could not go (its session went first) waits for the
+    // next receiver of its account again.
+    void requeue(delivery d);
+    // When due() has something next, if ever.
+    std::optional<millis> next_deadline() const;
+
+    // A mobile-originated message from `from` to `to` for the receivers of
+    // the account: one deliver_sm, or parts with a concatenation UDH when the
+    // text is long (GSM 03.38 when it fits, else UCS-2). Gives the parts.
+    result<std::size_t> inject_mo(std::string_view system_id, std::string_view from,
+                                  std::string_view to, std::string_view text);
+
+    // Switches the fault profile of an account; an error names what is unknown.
+    result<void> set_profile(std::string_view system_id, std::string_view profile);
+
+    const counters &stats() const { return stats_; }
+    const message_store &store() const { return store_; }
+    std::size_t receipts_pending() const;
+    // The window of the account a session is bound to; 0 when none is set.
+    unsigned window_of(session_id sid) const;
+    // The bind_type a session holds, 0 when it is not bound.
+    std::uint8_t bound(session_id sid) const;
+    const settings &config() const { return settings_; }
+
+  private:
+    struct session_state {
+        session_id id = 0;
+        std::uint8_t bind = 0;
+        std::size_t account = 0;
+    };
+    struct timer {
+        millis at;
+        std::uint64_t serial;
+        unsigned generation;
+        std::string id;
+        bool operator>(const timer &o) const { return at != o.at ? at > o.at : serial > o.serial; }
+    };
+    struct queued_receipt {
+        std::string message_id;
+        record<deliver_sm_t> pdu;
+        session_id origin = 0; // the session that submitted the message
+    };
+    struct account_state {
+        const profile *prof = nullptr;
+        rate_limit rate;
+        std::vector<session_id> receivers;
+        std::size_t next_receiver = 0;
+        std::deque<queued_receipt> receipts;
+    };
+
+    reply bind(session_id sid, std::uint8_t type, std::span<const std::uint8_t> pdu);
+    reply unbind(session_id sid, std::uint32_t seq);
+    // The request of a bound session: faults first, then the request itself.
+    reply request(session_state &s, std::uint32_t id, std::span<const std::uint8_t> pdu,
+                  millis now);
+    reply submit_sm(session_state &s, std::span<const std::uint8_t> pdu, fault_decision &f,
+                    millis now);
+    reply submit_multi(session_state &s, std::span<const std::uint8_t> pdu, fault_decision &f,
+                       millis now);
+    reply data_sm(session_state &s, std::span<const std::uint8_t> pdu, fault_decision &f,
+                  millis now);
+    reply query_sm(session_state &s, std::span<const std::uint8_t> pdu);
+    reply cancel_sm(session_state &s, std::span<const std::uint8_t> pdu, millis now);
+    reply replace_sm(session_state &s, std::span<const std::uint8_t> pdu, millis now);
+
+    // What a message request cannot pass: the account's rate, the faults'
+    // refusal. ESME_ROK when it may be accepted.
+    command_status admit(session_state &s, const fault_decision &f, millis now);
+    // Numbers, stores and schedules a message; null when the store is full.
+    message *accept(message m, const fault_decision &f, millis now);
+    void schedule(message &m, millis now);
+    // The message reaches its outcome at `at`; its receipts are queued.
+    void finish(message &m, message_state forced, bool force, millis at);
+    void queue_receipts(const message &m);
+    // The session a receipt goes to: the one that submitted the message when
+    // it receives too (a transceiver), so that its own matcher sees it; else
+    // the account's receivers in turn.
+    std::optional<session_id> receiver_of(std::size_t account, session_id origin);
+    // Moves the queued receipts of accounts with receivers into `out`.
+    void hand_out(std::vector<delivery> &out);
+
+    // A message request: admitted, read, its destinations taken by
+    // `destinations(view, message, resp)`, then accepted and answered.
+    template <class View, class Resp, class Destinations>
+    reply take_message(session_state &s, std::span<const std::uint8_t> pdu,
+                       const fault_decision &f, millis now, Destinations &&destinations);
+    template <class Resp>
+    reply refused(record<Resp> &resp, command_status status, std::uint32_t seq);
+    // Accepts the message and answers with its message_id.
+    template <class Resp>
+    reply answer_accepted(record<Resp> &resp, message m, const fault_decision &f,
+                          std::uint32_t seq, millis now);
+    reply respond_bare(std::uint32_t id, command_status status, std::uint32_t seq,
+                       std::string note = {});
+    template <class T> reply respond(record<T> &r, command_status status, std::uint32_t seq);
+    void count_out(std::span<const std::uint8_t> pdu);
+
+    settings settings_;
+    seeded_random random_;
+    message_store store_;
+    fault_rules faults_;
+    std::vector<account_state> accounts_;
+    std::unordered_map<session_id, session_state> sessions_;
+    std::priority_queue<timer, std::vector<timer>, std::greater<timer>> timers_;
+    std::uint64_t serial_ = 0;
+    std::size_t queued_receipts_ = 0;
+    std::uint16_t mo_reference_ = 0;
+    counters stats_;
+};
+
+template <class T>
+reply simulator::respond(record<T> &rec, command_status status, std::uint32_t seq)
+{
+    reply r;
+    r.pdu = encode_with(rec, status, seq, r.note);
+    if (r.pdu.empty())
+        r.pdu = bare_pdu(static_cast<std::uint32_t>(record<T>::pdu_id),
+                         command_status::ESME_RSYSERR, seq, r.note);
+    count_out(r.pdu);
+    return r;
+}
+
+} // namespace tarvex::smsc
+
+#endif

@@ -1,0 +1,337 @@
+#include "smsc_connection.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace tarvex::smsc {
+
+namespace {
+
+millis wall_now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A time of the simulator's clock on the loop's.
+io::time_point steady_of(millis at, io::time_point now, millis wall)
+{
+    return now + std::chrono::milliseconds(at - wall);
+}
+
+} // namespace
+
+smsc_connection::smsc_connection(hub &h, logger &log, loop_sessions &here,
+                                 const connection_settings &cs)
+    : hub_(h), log_(log), here_(here), settings_(cs), sid_(h.new_session())
+{
+}
+
+smsc_connection::~smsc_connection() { end_session(); }
+
+void smsc_connection::see(io::time_point now)
+{
+    seen_ = now;
+    seen_wall_ = wall_now();
+}
+
+void smsc_connection::line(log_level l, const std::string &text)
+{
+    if (log_.enabled(l))
+        log_.write(l, "session " + std::to_string(sid_) + " (" + peer_ + "): " + text);
+}
+
+void smsc_connection::on_open(const io::link_info &link, io::time_point now)
+{
+    see(now);
+    peer_ = link.peer;
+    here_.conns[sid_] = link.id;
+    session::options o;
+    o.side = session::role::smsc;
+    o.window = settings_.receipt_window;
+    // The ESME keeps the link alive; the simulator asks only when told to.
+    o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
+    o.first_sequence_number = hub_.config().first_sequence_number;
+    auto e = session::engine::create(o);
+    if (!e) {
+        line(log_level::error, "no session: " + e.error().text());
+        ended_ = true;
+        return;
+    }
+    engine_.emplace(std::move(*e));
+    if (!settings_.capture_dir.empty()) {
+        std::string why;
+        capture_.reset(capture_file::open(settings_.capture_dir, sid_, why));
+        if (!capture_)
+            line(log_level::warn, "no capture: " + why);
+    }
+    line(log_level::info, "connected");
+}
+
+void smsc_connection::on_bytes(std::span<const std::uint8_t> bytes, io::time_point now)
+{
+    see(now);
+    if (!engine_)
+        return;
+    if (capture_)
+        capture_->octets(true, bytes);
+    if (auto ok = engine_->feed(bytes, now); !ok)
+        line(log_level::error, "octets refused: " + ok.error().text());
+    pull_events(now);
+    send_mail(now);
+}
+
+void smsc_connection::pull_events(io::time_point now)
+{
+    std::vector<session_id> woken;
+    while (const session::event *ev = engine_->next_event()) {
+        if (auto *r = std::get_if<session::request_received>(ev)) {
+            on_request(*r, now);
+        } else if (auto *resp = std::get_if<session::response>(ev)) {
+            // A deliver_sm_resp: the simulator counts it.
+            if (resp->octets.size() >= 16)
+                (void)hub_.handle(sid_, resp->octets, wall_now(), woken);
+        } else if (std::get_if<session::bound>(ev)) {
+            bound_ = true;
+            receives_ = hub_.bound(sid_) & (bind_rx | bind_trx);
+            window_ = hub_.window_of(sid_);
+            hub_.count_bound(1);
+            line(log_level::info, "bound");
+        } else if (auto *sc = std::get_if<session::state_changed>(ev)) {
+            if (sc->to == session::state::unbound || sc->to == session::state::closed)
+                end_session();
+        } else if (auto *pe = std::get_if<session::protocol_error>(ev)) {
+            line(log_level::warn, std::string("protocol error: ") + std::string(pe->reason));
+        } else if (auto *t = std::get_if<session::timed_out>(ev)) {
+            line(log_level::warn, "no answer to deliver_sm " + std::to_string(t->sequence_number));
+        } else if (auto *c = std::get_if<session::closed>(ev)) {
+            line(log_level::info, "closed: " + std::string(c->text));
+            if (c->why == session::close_reason::unbound && unbinding_)
+                hub_.count_received("unbind_resp");
+            end_session();
+        }
+    }
+    wake(woken);
+}
+
+void smsc_connection::on_request(const session::request_received &r, io::time_point now)
+{
+    // Answered by the engine already (enquire_link, unbind), or no answer due.
+    if (r.tok.empty()) {
+        hub_.answered_elsewhere(sid_, r.pdu.bytes());
+        return;
+    }
+    // The account's window: a request beyond it, with that many unanswered,
+    // is refused as real SMSCs refuse an ESME that does not wait.
+    if (window_ && engine_->backlog() > window_) {
+        if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok)
+            hub_.count_sent(std::string(r.pdu.name()) + "_resp");
+        line(log_level::debug, std::string(r.pdu.name()) + " beyond the window");
+        return;
+    }
+    std::vector<session_id> woken;
+    reply rep = hub_.handle(sid_, r.pdu.bytes(), wall_now(), woken);
+    wake(woken);
+    if (!rep.note.empty())
+        line(log_level::warn, std::string(r.pdu.name()) + ": " + rep.note);
+    for (delivery &d : rep.before)
+        send_receipt(d, now);
+    if (rep.then == then_do::close) {
+        line(log_level::info, "closing the connection, as a fault rule says");
+        engine_->close(now);
+        return;
+    }
+    if (rep.pdu.empty())
+        return; // dropped: the request stays unanswered
+    if (rep.delay > 0) {
+        held_.push_back({now + std::chrono::milliseconds(rep.delay), r.tok, std::move(rep.pdu),
+                         rep.duplicate, rep.then});
+        return;
+    }
+    answer(r.tok, std::move(rep.pdu), rep.duplicate, rep.then, now);
+}
+
+void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate,
+                             then_do then, io::time_point now)
+{
+    bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
+    if (nack) {
+        // The engine answers a request with its own response type only; a
+        // generic_nack goes out beside it, between the engine's PDUs, and
+        // the request stays in the engine's backlog.
+        extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
+        return;
+    }
+    if (auto ok = engine_->answer_pdu(tok, pdu, now); !ok) {
+        line(log_level::warn, "answer refused: " + ok.error().text());
+        return;
+    }
+    if (duplicate)
+        extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
+    if (then == then_do::unbind) {
+        line(log_level::info, "unbinding, as a fault rule says");
+        start_unbind(now);
+    }
+}
+
+void smsc_connection::send_receipt(delivery &d, io::time_point now)
+{
+    // A receipt the window does not take now goes with the others later.
+    if (!engine_->send(d.pdu, 0, now))
+        outbox_.push_back(std::move(d));
+}
+
+void smsc_connection::send_mail(io::time_point now)
+{
+    if (!engine_ || !bound_)
+        return;
+    std::deque<delivery> mail = hub_.take(sid_);
+    for (delivery &d : mail)
+        outbox_.push_back(std::move(d));
+    while (!outbox_.empty() && engine_->can_send()) {
+        if (auto seq = engine_->send(outbox_.front().pdu, 0, now); !seq) {
+            if (seq.error().code() != static_cast<int>(session::errc::window_full) &&
+                seq.error().code() != static_cast<int>(session::errc::throttled)) {
+                line(log_level::warn, "receipt not sent: " + seq.error().text());
+                outbox_.pop_front();
+                continue;
+            }
+            break;
+        }
+        outbox_.pop_front();
+    }
+}
+
+void smsc_connection::wake(const std::vector<session_id> &sessions)
+{
+    for (session_id s : sessions) {
+        if (s == sid_)
+            continue;
+        auto it = here_.conns.find(s);
+        if (it != here_.conns.end())
+            (void)here_.loop->wake(it->second);
+    }
+}
+
+void smsc_connection::on_deadline(io::time_point now)
+{
+    see(now);
+    if (!engine_)
+        return;
+    engine_->advance(now);
+    for (std::size_t i = 0; i < held_.size();) {
+        if (held_[i].at <= now) {
+            held_answer h = std::move(held_[i]);
+            held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+            answer(h.tok, std::move(h.pdu), h.duplicate, h.then, now);
+        } else {
+            ++i;
+        }
+    }
+    std::vector<session_id> woken;
+    hub_.pump(wall_now(), woken);
+    wake(woken);
+    pull_events(now);
+    send_mail(now);
+}
+
+std::size_t smsc_connection::bytes_to_write(std::span<std::uint8_t> room)
+{
+    std::size_t n = 0;
+    if (engine_) {
+        std::span<const std::uint8_t> out = engine_->to_write();
+        n = std::min(out.size(), room.size());
+        if (n > 0)
+            std::memcpy(room.data(), out.data(), n);
+        if (capture_)
+            capture_->octets(false, out.first(n));
+        engine_->written(n);
+        // Doubled answers go only between the engine's PDUs.
+        if (!engine_->to_write().empty())
+            return n;
+    }
+    while (n < room.size() && !extra_out_.empty()) {
+        room[n++] = extra_out_.front();
+        if (capture_)
+            capture_->octets(false, std::span(&room[n - 1], 1));
+        extra_out_.pop_front();
+    }
+    return n;
+}
+
+io::time_point smsc_connection::next_deadline() const
+{
+    if (!engine_)
+        return io::no_deadline;
+    // Every time here is on the loop's clock as of its last call, so that
+    // a deadline does not move while the loop compares it.
+    io::time_point at = engine_->next_deadline().value_or(io::no_deadline);
+    for (const held_answer &h : held_)
+        at = std::min(at, h.at);
+    if (auto due = hub_.next_deadline())
+        at = std::min(at, *due == std::numeric_limits<millis>::min()
+                              ? seen_
+                              : steady_of(*due, seen_, seen_wall_));
+    // What other threads (other loops, the HTTP API) leave in the mailbox is
+    // looked for now and then; this loop's own receipts wake the session.
+    if (receives_ || !outbox_.empty())
+        at = std::min(at, seen_ + settings_.mail_tick);
+    return at;
+}
+
+bool smsc_connection::want_close() const
+{
+    return ended_ || !engine_ || (engine_->finished() && extra_out_.empty());
+}
+
+bool smsc_connection::want_bytes() const { return true; }
+
+bool smsc_connection::established() const { return bound_; }
+
+void smsc_connection::on_shutdown(io::time_point now)
+{
+    see(now);
+    if (!engine_)
+        return;
+    if (bound_ && start_unbind(now))
+        return;
+    engine_->close(now);
+}
+
+io::after_close smsc_connection::on_closed(const io::close_reason &why, io::time_point now)
+{
+    if (engine_ && !engine_->finished())
+        engine_->disconnected(now);
+    line(log_level::info, std::string("connection ended") +
+                              (why.text.empty() ? "" : " (" + why.text + ")"));
+    end_session();
+    here_.conns.erase(sid_);
+    return io::after_close::stop;
+}
+
+bool smsc_connection::start_unbind(io::time_point now)
+{
+    if (unbinding_ || !engine_->unbind(now))
+        return false;
+    unbinding_ = true;
+    hub_.count_sent("unbind");
+    return true;
+}
+
+void smsc_connection::end_session()
+{
+    if (bound_) {
+        hub_.count_bound(-1);
+        bound_ = false;
+    }
+    receives_ = false;
+    // Receipts not yet sent wait for another receiver of the account.
+    std::deque<delivery> rest = std::move(outbox_);
+    outbox_.clear();
+    hub_.give_back(sid_, rest);
+    hub_.close_session(sid_);
+}
+
+} // namespace tarvex::smsc

@@ -1,0 +1,97 @@
+// One ESME's connection: the session engine (SMSC side) frames the stream,
+// keeps the states, numbers and matches; each request goes to the shared
+// simulator, whose answer goes back through the request's token, held or
+// doubled as the fault rules say; receipts from the session's mailbox go
+// out as the window allows.
+#ifndef TARVEX_SMSC_SMSC_CONNECTION_HPP
+#define TARVEX_SMSC_SMSC_CONNECTION_HPP
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <tarvex/io/handler.hpp>
+#include <tarvex/io/loop.hpp>
+#include <tarvex/session.hpp>
+
+#include "capture.hpp"
+#include "hub.hpp"
+#include "logger.hpp"
+
+namespace tarvex::smsc {
+
+// The connections of one loop by session, so that a receipt made on this
+// thread wakes its receiver at once; mail from other threads is looked for
+// every `mail_tick`.
+struct loop_sessions {
+    io::loop *loop = nullptr;
+    std::unordered_map<session_id, io::conn_id> conns;
+};
+
+struct connection_settings {
+    session::duration mail_tick = std::chrono::milliseconds(20);
+    std::size_t receipt_window = 64;
+    std::string capture_dir; // empty: no capture
+};
+
+class smsc_connection : public io::connection_handler {
+  public:
+    smsc_connection(hub &h, logger &log, loop_sessions &here, const connection_settings &cs);
+    ~smsc_connection() override;
+
+    void on_open(const io::link_info &link, io::time_point now) override;
+    void on_bytes(std::span<const std::uint8_t> bytes, io::time_point now) override;
+    void on_deadline(io::time_point now) override;
+    std::size_t bytes_to_write(std::span<std::uint8_t> room) override;
+    io::time_point next_deadline() const override;
+    bool want_close() const override;
+    bool want_bytes() const override;
+    bool established() const override;
+    void on_shutdown(io::time_point now) override;
+    io::after_close on_closed(const io::close_reason &why, io::time_point now) override;
+
+  private:
+    struct held_answer {
+        io::time_point at;
+        session::token tok;
+        std::vector<std::uint8_t> pdu;
+        bool duplicate;
+        then_do then;
+    };
+
+    void pull_events(io::time_point now);
+    void on_request(const session::request_received &r, io::time_point now);
+    void answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate, then_do then,
+                io::time_point now);
+    void send_mail(io::time_point now);
+    void send_receipt(delivery &d, io::time_point now);
+    void wake(const std::vector<session_id> &sessions);
+    // Our unbind; false when the session cannot send one.
+    bool start_unbind(io::time_point now);
+    void end_session();
+    void line(log_level l, const std::string &text);
+    // Keeps the loop's time of this call, and the wall clock's with it.
+    void see(io::time_point now);
+
+    hub &hub_;
+    logger &log_;
+    loop_sessions &here_;
+    connection_settings settings_;
+    session_id sid_;
+    std::string peer_;
+    std::optional<session::engine> engine_;
+    std::vector<held_answer> held_;
+    std::deque<std::uint8_t> extra_out_; // doubled answers, after the engine's octets
+    std::deque<delivery> outbox_;
+    std::unique_ptr<capture_file> capture_;
+    io::time_point seen_{};
+    millis seen_wall_ = 0;
+    unsigned window_ = 0; // the account's; 0: none
+    bool bound_ = false, receives_ = false, ended_ = false, unbinding_ = false;
+};
+
+} // namespace tarvex::smsc
+
+#endif

@@ -1,0 +1,245 @@
+// An ESME on the npm package smpp, against tarvex-smsc: node npm_client.js
+// SCENARIO PORT. Each step checks what the client received against values
+// written here by hand; a mismatch prints "FAIL ..." and exits 1, success
+// prints "ok". Scenarios:
+//   exchanges  every bind kind and refusal, submit_sm with its receipt,
+//              submit_multi with a refused destination, data_sm, query_sm,
+//              replace_sm and cancel_sm on the store, enquire_link, unbind
+//   mo         binds a receiver, prints "bound", then prints each deliver_sm
+//              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
+//   window     binds "windowed" (window 2, answers held 300 ms), sends three
+//              submit_sm at once: two accepted, the third ESME_RTHROTTLED
+//   fault A    binds account A (password pw) as a transceiver, submits one
+//              message with a receipt asked for, waits 800 ms, unbinds, and
+//              prints what came from the SMSC: "pdu status,..." and "closed"
+//   sequence   binds a transceiver, submits three messages with receipts,
+//              answers what the SMSC asks, then stays silent for 600 ms:
+//              prints the sequence_numbers of the SMSC's requests, in order,
+//              as "deliver_sm 2147483646,..."
+//   hold N     binds N transceivers, prints "bound N", answers the SMSC's
+//              unbinds, prints "unbound K" as they come, and exits when all
+//              closed.
+'use strict';
+const path = require('path');
+const smpp = require(path.join(process.env.TARVEX_SMSC_DIR, 'node_modules', 'smpp'));
+
+const [scenario, port, extra] = process.argv.slice(2);
+const url = 'smpp://127.0.0.1:' + port;
+setTimeout(() => fail('the scenario took more than 20 s'), 20000).unref();
+
+function fail(what) {
+    console.log('FAIL ' + what);
+    process.exit(1);
+}
+function expect(what, got, want) {
+    if (got !== want)
+        fail(what + ': got ' + JSON.stringify(got) + ', want ' + JSON.stringify(want));
+}
+function session() {
+    return new Promise((resolve, reject) => {
+        const s = smpp.connect({url: url});
+        s.on('connect', () => resolve(s));
+        s.on('error', reject);
+    });
+}
+function call(s, name, fields) {
+    return new Promise(resolve => s[name](fields, resolve));
+}
+function nextDeliver(s) {
+    return new Promise(resolve => s.once('deliver_sm', pdu => {
+        s.send(pdu.response());
+        resolve(pdu);
+    }));
+}
+
+async function exchanges() {
+    // A bind of each kind, then the refusals, each on a connection of its own.
+    const binds = [
+        ['bind_transmitter', 'demo', 'demo', 0x00],
+        ['bind_receiver', 'demo', 'demo', 0x00],
+        ['bind_transceiver', 'demo', 'demo', 0x00],
+        ['bind_transmitter', 'demo', 'wrong', 0x0E],  // ESME_RINVPASWD
+        ['bind_transmitter', 'nobody', 'demo', 0x0F], // ESME_RINVSYSID
+        ['bind_receiver', 'sender', 'pw', 0x0D],      // ESME_RBINDFAIL: tx only
+    ];
+    for (const [kind, id, pw, status] of binds) {
+        const s = await session();
+        const r = await call(s, kind, {system_id: id, password: pw, interface_version: 0x34});
+        expect(kind + ' ' + id + '/' + (status ? 'bad' : 'ok') + ' status', r.command_status,
+               status);
+        if (status === 0)
+            expect(kind + ' system_id', r.system_id, 'tarvex-smsc');
+        s.close();
+    }
+
+    const s = await session();
+    let r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_transceiver', r.command_status, 0);
+
+    // submit_sm with a receipt.
+    const receipt = nextDeliver(s);
+    r = await call(s, 'submit_sm', {source_addr: '447700900999', destination_addr: '447700900001',
+                                    registered_delivery: 1, short_message: 'Hello from npm'});
+    expect('submit_sm status', r.command_status, 0);
+    expect('submit_sm message_id', r.message_id, '1');
+    const d = await receipt;
+    expect('receipt esm_class', d.esm_class, 0x04);
+    expect('receipt source_addr', d.source_addr, '447700900001');
+    expect('receipt destination_addr', d.destination_addr, '447700900999');
+    expect('receipt receipted_message_id', d.receipted_message_id, '1');
+    expect('receipt message_state', d.message_state, 2);
+    const text = d.short_message.message;
+    if (!/^id:1 sub:001 dlvrd:001 submit date:\d{10} done date:\d{10} stat:DELIVRD err:000 text:Hello from npm$/.test(text))
+        fail('receipt text: ' + text);
+
+    // submit_multi: one destination refused by the configuration's rule.
+    r = await call(s, 'submit_multi', {
+        source_addr: '447700900999',
+        dest_address: [{dest_addr_ton: 1, dest_addr_npi: 1, destination_addr: '447700900002'},
+                       {dest_addr_ton: 1, dest_addr_npi: 1, destination_addr: '447912345678'}],
+        short_message: 'to two'});
+    expect('submit_multi status', r.command_status, 0);
+    expect('submit_multi message_id', r.message_id, '2');
+    expect('submit_multi unsuccess count', r.unsuccess_sme.length, 1);
+    expect('unsuccess destination_addr', r.unsuccess_sme[0].destination_addr, '447912345678');
+    expect('unsuccess dest_addr_ton', r.unsuccess_sme[0].dest_addr_ton, 1);
+    expect('unsuccess error_status_code', r.unsuccess_sme[0].error_status_code, 0x0B);
+
+    // data_sm.
+    r = await call(s, 'data_sm', {source_addr: '447700900999', destination_addr: '447700900001',
+                                  message_payload: 'data'});
+    expect('data_sm status', r.command_status, 0);
+    expect('data_sm message_id', r.message_id, '3');
+
+    // A message due in an hour: queried, replaced, cancelled.
+    r = await call(s, 'submit_sm', {source_addr: '447700900999', destination_addr: '447700900001',
+                                    schedule_delivery_time: '000000010000000R',
+                                    short_message: 'later'});
+    expect('scheduled submit_sm', r.command_status, 0);
+    const id = r.message_id;
+    r = await call(s, 'query_sm', {message_id: id, source_addr: '447700900999'});
+    expect('query_sm status', r.command_status, 0);
+    expect('query_sm message_id', r.message_id, id);
+    expect('query_sm message_state', r.message_state, 1); // ENROUTE
+    r = await call(s, 'replace_sm', {message_id: id, source_addr: '447700900999',
+                                     short_message: 'later still'});
+    expect('replace_sm status', r.command_status, 0);
+    r = await call(s, 'cancel_sm', {message_id: id, source_addr: '447700900999'});
+    expect('cancel_sm status', r.command_status, 0);
+    r = await call(s, 'query_sm', {message_id: id, source_addr: '447700900999'});
+    expect('query_sm after cancel', r.message_state, 4); // DELETED
+    r = await call(s, 'cancel_sm', {message_id: id, source_addr: '447700900999'});
+    expect('cancel_sm again', r.command_status, 0x11); // ESME_RCANCELFAIL
+    r = await call(s, 'replace_sm', {message_id: id, source_addr: '447700900999',
+                                     short_message: 'x'});
+    expect('replace_sm after cancel', r.command_status, 0x13); // ESME_RREPLACEFAIL
+    r = await call(s, 'query_sm', {message_id: '999', source_addr: '447700900999'});
+    expect('query_sm unknown', r.command_status, 0x0C); // ESME_RINVMSGID
+
+    r = await call(s, 'enquire_link', {});
+    expect('enquire_link', r.command_status, 0);
+    r = await call(s, 'unbind', {});
+    expect('unbind', r.command_status, 0);
+    s.close();
+    console.log('ok');
+}
+
+async function hold(n) {
+    let closed = 0, unbound = 0;
+    for (let i = 0; i < n; ++i) {
+        const s = await session();
+        s.on('unbind', pdu => {
+            s.send(pdu.response());
+            console.log('unbound ' + ++unbound);
+        });
+        s.on('close', () => {
+            if (++closed === n)
+                process.exit(0);
+        });
+        const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+        expect('bind', r.command_status, 0);
+    }
+    console.log('bound ' + n);
+}
+
+async function windowed() {
+    const s = await session();
+    let r = await call(s, 'bind_transmitter', {system_id: 'windowed', password: 'pw'});
+    expect('bind', r.command_status, 0);
+    const sm = {destination_addr: '447700900001', short_message: 'w'};
+    const all = await Promise.all([call(s, 'submit_sm', sm), call(s, 'submit_sm', sm),
+                                   call(s, 'submit_sm', sm)]);
+    const statuses = all.map(a => a.command_status).sort((a, b) => a - b);
+    expect('statuses', JSON.stringify(statuses), JSON.stringify([0, 0, 0x58]));
+    r = await call(s, 'unbind', {});
+    expect('unbind', r.command_status, 0);
+    s.close();
+    console.log('ok');
+}
+
+async function fault(account) {
+    const seen = [];
+    const s = await session();
+    const done = () => {
+        console.log(seen.join(','));
+        process.exit(0);
+    };
+    s.on('pdu', pdu => seen.push(pdu.command + ' ' + pdu.command_status));
+    s.on('deliver_sm', pdu => s.send(pdu.response()));
+    s.on('unbind', pdu => s.send(pdu.response()));
+    s.on('close', () => {
+        seen.push('closed');
+        done();
+    });
+    s.bind_transceiver({system_id: account, password: 'pw'}, () => {
+        s.submit_sm({destination_addr: '447700900001', short_message: 'x',
+                     registered_delivery: 1}, () => {});
+        setTimeout(() => {
+            s.unbind();
+            setTimeout(done, 500);
+        }, 800);
+    });
+}
+
+async function sequence() {
+    const seen = [];
+    const s = await session();
+    s.on('deliver_sm', pdu => {
+        seen.push('deliver_sm ' + pdu.sequence_number);
+        s.send(pdu.response());
+    });
+    s.on('enquire_link', pdu => {
+        seen.push('enquire_link ' + pdu.sequence_number);
+        s.send(pdu.response());
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+    expect('bind', r.command_status, 0);
+    for (let i = 0; i < 3; ++i)
+        await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
+                                    registered_delivery: 1});
+    setTimeout(() => {
+        console.log(seen.join(','));
+        s.unbind(() => process.exit(0));
+    }, 600);
+}
+
+async function mo() {
+    const s = await session();
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        console.log(['mo', pdu.source_addr, pdu.destination_addr, pdu.esm_class,
+                     pdu.short_message.message].join(' '));
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_receiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_receiver', r.command_status, 0);
+    console.log('bound');
+}
+
+const run = scenario === 'hold' ? hold(Number(extra))
+          : scenario === 'mo' ? mo()
+          : scenario === 'window' ? windowed()
+          : scenario === 'fault' ? fault(extra)
+          : scenario === 'sequence' ? sequence()
+          : exchanges();
+run.catch(e => fail(String(e)));
