@@ -219,7 +219,7 @@ reply simulator::submit_multi(session_state &s, std::span<const std::uint8_t> pd
     const account &acct = settings_.accounts[s.account];
     // Each destination is accepted, or listed in unsuccess_smes with why.
     auto each = [&](const submit_multi_view &v, message &m, record<submit_multi_resp_t> &resp) {
-        for (const dad_view &dv : v.dest_addresses()) {
+        for (const dad_view &dv : v.dest_addr_def()) {
             if (dv.dest_flag() != 1) {
                 // Distribution lists are not kept here.
                 if (!resp.add_unsuccess(ton::unknown, npi::unknown, dv.dl_name(),

@@ -64,7 +64,7 @@ TEST_F(Messages, ExpiresBeforeItsSchedule)
     EXPECT_EQ(receipt_text_of(d[0]), "id:" + id + " sub:001 dlvrd:000 submit date:2612201930 "
                                      "done date:2612201935 stat:EXPIRED err:000 text:Hello from "
                                      "tarvex");
-    EXPECT_EQ(find_tlv(d[0].pdu, tlv::message_state), std::optional<std::uint8_t>(3));
+    EXPECT_EQ(find_tlv(d[0].pdu, tlv::message_state), std::optional(message_state::expired));
     EXPECT_EQ(query(id).message_state(), message_state::expired);
     EXPECT_TRUE(sim.due(now + 10 * minute).empty());
 }

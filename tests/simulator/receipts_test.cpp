@@ -36,7 +36,7 @@ TEST_F(Receipts, SubmitResponseOctetsAndTheReceipt)
     EXPECT_STREQ(reinterpret_cast<const char *>(p.destination_addr), "447700900999");
     EXPECT_EQ(p.source_addr_ton, 1);
     EXPECT_EQ(find_tlv(d[0].pdu, tlv::receipted_message_id), std::optional<std::string_view>("1"));
-    EXPECT_EQ(find_tlv(d[0].pdu, tlv::message_state), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(find_tlv(d[0].pdu, tlv::message_state), std::optional(message_state::delivered));
 
     // The receipt's octets as they go out, worked out by hand.
     d[0].pdu->sequence_number = 9;
@@ -86,7 +86,7 @@ TEST_F(Receipts, FailureLongTextAndDelay)
     EXPECT_EQ(receipt_text_of(d[0]), "id:1 sub:001 dlvrd:000 submit date:2612201930 "
                                      "done date:2612201931 stat:UNDELIV err:001 "
                                      "text:Hello from tarvex, t");
-    EXPECT_EQ(find_tlv(d[0].pdu, tlv::message_state), std::optional<std::uint8_t>(5));
+    EXPECT_EQ(find_tlv(d[0].pdu, tlv::message_state), std::optional(message_state::undeliverable));
 }
 
 TEST_F(Receipts, AsRegisteredDeliveryAsks)
