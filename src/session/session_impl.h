@@ -17,6 +17,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "session_memory.h"
 #include "session_table.h"
@@ -63,9 +64,20 @@ inline constexpr bool borrows_input =
     std::is_same_v<E, request_received> || std::is_same_v<E, response> ||
     std::is_same_v<E, late_response> || std::is_same_v<E, protocol_error>;
 
+// The alternatives of `event` that borrow, as bits of their index: one
+// test where a visit would jump through a table, for every event pulled.
+template <std::size_t... I>
+constexpr std::uint32_t borrowing_bits(std::index_sequence<I...>) noexcept
+{
+    return ((borrows_input<std::variant_alternative_t<I, event>> ? 1u << I : 0u) | ...);
+}
+static_assert(std::variant_size_v<event> <= 32);
+inline constexpr std::uint32_t borrowing_alternatives =
+    borrowing_bits(std::make_index_sequence<std::variant_size_v<event>>{});
+
 inline bool borrows(const event &e) noexcept
 {
-    return std::visit([](const auto &v) { return borrows_input<std::decay_t<decltype(v)>>; }, e);
+    return e.index() < std::variant_size_v<event> && (borrowing_alternatives >> e.index() & 1u) != 0;
 }
 
 // What the closing sequence of events has left to give: they are made as
@@ -155,6 +167,21 @@ struct session_impl {
         if (!make_room(1))
             return false;
         next_slot().template emplace<E>(std::forward<T>(e));
+        commit_slot<E>();
+        return true;
+    }
+    // The same for the event that `make` returns, built in its slot: the
+    // conversion lets the compiler construct it there (g++ does) instead of
+    // copying a made event in, as an event with a view is some 260 octets.
+    template <class E, class Make> bool push_made(Make make) noexcept
+    {
+        struct made {
+            Make &m;
+            operator E() const noexcept { return m(); }
+        };
+        if (!make_room(1))
+            return false;
+        next_slot().template emplace<E>(made{make});
         commit_slot<E>();
         return true;
     }
