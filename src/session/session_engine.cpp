@@ -519,7 +519,10 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Writ
     auto status = command_status{detail::load32(p + 8)};
     s.out.commit(*n);
     s.drop_token(tok);
-    s.answered_request(req.command_id, status);
+    // Only an unbind or a bind changes anything once answered: the test
+    // here spares every other answer the call.
+    if (req.command_id == UNBIND || detail::is_bind(req.command_id))
+        s.answered_request(req.command_id, status);
     return {};
 }
 
