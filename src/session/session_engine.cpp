@@ -285,7 +285,8 @@ enum class hold : std::uint8_t {
     throttled,
 };
 
-hold may_send(const session_impl &s, std::uint32_t id) noexcept
+// Inlined into the sends: its call cost more than most of its checks.
+[[gnu::always_inline]] inline hold may_send(const session_impl &s, std::uint32_t id) noexcept
 {
     if (s.st == state::closed)
         return hold::closed;
