@@ -27,6 +27,9 @@ namespace tarvex::session::detail {
 
 inline constexpr std::uint32_t nil = 0xFFFFFFFFu;
 inline constexpr std::uint32_t max_sequence = 0x7FFFFFFFu;
+// Requests outstanding at once beside the application's: enquire_link and
+// unbind of the engine.
+inline constexpr std::size_t internal_slots = 2;
 // The most events one step makes: a PDU received (response, protocol_error,
 // state_changed, bound, throttled, window_open, and the unbind that may
 // follow), a time-out, an answer.
@@ -212,7 +215,28 @@ struct session_impl {
     result<std::size_t> write_cleared(std::uint32_t id, command_status status);
 
     // requests.cpp
-    bool seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept;
+    // The next sequence_number whose slot is free or late, and that slot;
+    // false when the table must grow and no memory comes. Inline, as every
+    // send takes one. Fewer than half the slots are held by requests
+    // awaiting a response: a free or late slot is found within as many
+    // steps as are held.
+    bool seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept
+    {
+        if ((live + internal_slots + 1) * 2 > table.capacity() && !grow_table())
+            return false;
+        for (;;) {
+            std::uint32_t cand = next_seq;
+            next_seq = cand == max_sequence ? 1 : cand + 1;
+            std::uint32_t at = cand & mask;
+            slot_kind k = table[at].kind;
+            if (k == slot_kind::free || k == slot_kind::late) {
+                seq = cand;
+                slot = at;
+                return true;
+            }
+        }
+    }
+    bool grow_table() noexcept;
     void link(std::uint32_t slot) noexcept
     {
         outgoing &o = table[slot];
