@@ -282,7 +282,14 @@ struct session_impl {
         return at;
     }
     bool send_internal(std::uint32_t id, std::uint32_t &seq) noexcept;
-    void request_done() noexcept;
+    // After a request ended: the window's opening, the unbind that waited
+    // for the last one. The test inline, as nearly always neither is due.
+    void request_done() noexcept
+    {
+        if (refused || unbinding)
+            window_or_unbind();
+    }
+    void window_or_unbind() noexcept;
     void throttle(const outgoing &o, command_status status) noexcept;
 
     // Requests of the peer awaiting the application's answer: slots reused

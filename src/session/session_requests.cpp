@@ -55,7 +55,7 @@ bool session_impl::send_internal(std::uint32_t id, std::uint32_t &seq) noexcept
     return true;
 }
 
-void session_impl::request_done() noexcept
+void session_impl::window_or_unbind() noexcept
 {
     if (refused && in_window < opt.window && !paused) {
         refused = false;
