@@ -333,8 +333,12 @@ std::vector<delivery> simulator::due(millis now)
         timer t = timers_.top();
         timers_.pop();
         message *m = store_.find(t.id);
-        if (m && m->serial == t.serial && m->generation == t.generation && !m->final())
+        if (!m || m->serial != t.serial || m->generation != t.generation || m->final())
+            continue;
+        if (!t.notify)
             finish(*m, message_state::enroute, false, t.at);
+        else if (!m->expires || *m->expires > t.at)
+            queue_notifications(*m, t.at);
     }
     std::vector<delivery> out;
     hand_out(out);

@@ -117,7 +117,16 @@ class simulator {
         std::uint64_t serial;
         unsigned generation;
         std::string id;
-        bool operator>(const timer &o) const { return at != o.at ? at > o.at : serial > o.serial; }
+        bool notify = false; // the intermediate notification, not the outcome
+        // At the same time a notification goes before any outcome.
+        bool operator>(const timer &o) const
+        {
+            if (at != o.at)
+                return at > o.at;
+            if (notify != o.notify)
+                return o.notify;
+            return serial > o.serial;
+        }
     };
     struct queued_receipt {
         std::string message_id;
@@ -156,6 +165,9 @@ class simulator {
     // The message reaches its outcome at `at`; its receipts are queued.
     void finish(message &m, message_state forced, bool force, millis at);
     void queue_receipts(const message &m);
+    // The message's delivery starts at `at`: its intermediate notifications.
+    void queue_notifications(message &m, millis at);
+    void queue_report(const message &m, record<deliver_sm_t> pdu);
     // The session a receipt goes to: the one that submitted the message when
     // it receives too (a transceiver), so that its own matcher sees it; else
     // the account's receivers in turn.
