@@ -51,6 +51,7 @@ message *simulator::accept(message m, const fault_decision &f, millis now)
         outcome o = decide_outcome(settings_, d.to.addr, random_);
         d.planned = o.state;
         d.error = o.error;
+        note_unavailable(m, d);
     }
     for (const fault_rule *r : f.vendor_tlvs)
         m.vendor_tlvs.push_back({r->tag, r->value});

@@ -16,6 +16,10 @@
 //              answers what the SMSC asks, then stays silent for 600 ms:
 //              prints the sequence_numbers of the SMSC's requests, in order,
 //              as "deliver_sm 2147483646,..."
+//   alert DEST binds a transceiver, submits to DEST with a receipt asked
+//              for, prints "submitted", then prints "alert SOURCE ESME STATUS"
+//              for an alert_notification and "receipt STAT" for the receipt,
+//              and exits after the receipt
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -236,7 +240,27 @@ async function mo() {
     console.log('bound');
 }
 
+async function alert(dest) {
+    const s = await session();
+    s.on('alert_notification', pdu => {
+        console.log(['alert', pdu.source_addr, pdu.esme_addr,
+                     pdu.ms_availability_status].join(' '));
+    });
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        console.log('receipt ' + /stat:(\w+)/.exec(pdu.short_message.message)[1]);
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_transceiver', r.command_status, 0);
+    const sm = await call(s, 'submit_sm', {source_addr: '447700900999', destination_addr: dest,
+                                           short_message: 'x', registered_delivery: 1});
+    expect('submit_sm', sm.command_status, 0);
+    console.log('submitted');
+}
+
 const run = scenario === 'hold' ? hold(Number(extra))
+          : scenario === 'alert' ? alert(extra)
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
           : scenario === 'fault' ? fault(extra)
