@@ -13,8 +13,9 @@
 //              message with a receipt asked for, waits 800 ms, unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
 //   sequence   binds a transceiver, submits three messages with receipts,
-//              answers what the SMSC asks, then stays silent for 600 ms:
-//              prints the sequence_numbers of the SMSC's requests, in order,
+//              answers what the SMSC asks, then stays silent until the
+//              SMSC's enquire_link comes: prints the sequence_numbers of the
+//              SMSC's requests, in order,
 //              as "deliver_sm 2147483646,..."
 //   alert DEST binds a transceiver, submits to DEST with a receipt asked
 //              for, prints "submitted", then prints "alert SOURCE ESME STATUS"
@@ -212,19 +213,24 @@ async function sequence() {
         seen.push('deliver_sm ' + pdu.sequence_number);
         s.send(pdu.response());
     });
-    s.on('enquire_link', pdu => {
+    // Done at the first enquire_link, however long a loaded machine takes
+    // to send it (the scenario's own limit bounds the wait).
+    const linked = new Promise(resolve => s.on('enquire_link', pdu => {
         seen.push('enquire_link ' + pdu.sequence_number);
         s.send(pdu.response());
-    });
+        resolve();
+    }));
     const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
     expect('bind', r.command_status, 0);
     for (let i = 0; i < 3; ++i)
         await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
                                     registered_delivery: 1});
+    await linked;
+    // Anything after it would show here too.
     setTimeout(() => {
         console.log(seen.join(','));
         s.unbind(() => process.exit(0));
-    }, 600);
+    }, 100);
 }
 
 async function mo() {
