@@ -5,15 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "time_stamp.hpp"
+
 namespace tarvex::smsc {
 
 namespace {
-
-millis wall_now()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // A time of the simulator's clock on the loop's.
 io::time_point steady_of(millis at, io::time_point now, millis wall)
@@ -176,10 +172,15 @@ void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, 
     }
 }
 
+result<std::uint32_t> smsc_connection::send_delivery(delivery &d, io::time_point now)
+{
+    return d.alert ? engine_->send(*d.alert, 0, now) : engine_->send(d.pdu, 0, now);
+}
+
 void smsc_connection::send_receipt(delivery &d, io::time_point now)
 {
     // A receipt the window does not take now goes with the others later.
-    if (!engine_->send(d.pdu, 0, now))
+    if (!send_delivery(d, now))
         outbox_.push_back(std::move(d));
 }
 
@@ -191,7 +192,7 @@ void smsc_connection::send_mail(io::time_point now)
     for (delivery &d : mail)
         outbox_.push_back(std::move(d));
     while (!outbox_.empty() && engine_->can_send()) {
-        if (auto seq = engine_->send(outbox_.front().pdu, 0, now); !seq) {
+        if (auto seq = send_delivery(outbox_.front(), now); !seq) {
             if (seq.error().code() != static_cast<int>(session::errc::window_full) &&
                 seq.error().code() != static_cast<int>(session::errc::throttled)) {
                 line(log_level::warn, "receipt not sent: " + seq.error().text());

@@ -66,6 +66,8 @@ class smsc_connection : public io::connection_handler {
     void answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate, then_do then,
                 io::time_point now);
     void send_mail(io::time_point now);
+    // A deliver_sm, or an alert_notification when the delivery is one.
+    result<std::uint32_t> send_delivery(delivery &d, io::time_point now);
     void send_receipt(delivery &d, io::time_point now);
     void wake(const std::vector<session_id> &sessions);
     // Our unbind; false when the session cannot send one.

@@ -13,9 +13,14 @@
 //              message with a receipt asked for, waits 800 ms, unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
 //   sequence   binds a transceiver, submits three messages with receipts,
-//              answers what the SMSC asks, then stays silent for 600 ms:
-//              prints the sequence_numbers of the SMSC's requests, in order,
+//              answers what the SMSC asks, then stays silent until the
+//              SMSC's enquire_link comes: prints the sequence_numbers of the
+//              SMSC's requests, in order,
 //              as "deliver_sm 2147483646,..."
+//   alert DEST binds a transceiver, submits to DEST with a receipt asked
+//              for, prints "submitted", then prints "alert SOURCE ESME STATUS"
+//              for an alert_notification and "receipt STAT" for the receipt,
+//              and exits after the receipt
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -208,19 +213,24 @@ async function sequence() {
         seen.push('deliver_sm ' + pdu.sequence_number);
         s.send(pdu.response());
     });
-    s.on('enquire_link', pdu => {
+    // Done at the first enquire_link, however long a loaded machine takes
+    // to send it (the scenario's own limit bounds the wait).
+    const linked = new Promise(resolve => s.on('enquire_link', pdu => {
         seen.push('enquire_link ' + pdu.sequence_number);
         s.send(pdu.response());
-    });
+        resolve();
+    }));
     const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
     expect('bind', r.command_status, 0);
     for (let i = 0; i < 3; ++i)
         await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
                                     registered_delivery: 1});
+    await linked;
+    // Anything after it would show here too.
     setTimeout(() => {
         console.log(seen.join(','));
         s.unbind(() => process.exit(0));
-    }, 600);
+    }, 100);
 }
 
 async function mo() {
@@ -236,7 +246,27 @@ async function mo() {
     console.log('bound');
 }
 
+async function alert(dest) {
+    const s = await session();
+    s.on('alert_notification', pdu => {
+        console.log(['alert', pdu.source_addr, pdu.esme_addr,
+                     pdu.ms_availability_status].join(' '));
+    });
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        console.log('receipt ' + /stat:(\w+)/.exec(pdu.short_message.message)[1]);
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_transceiver', r.command_status, 0);
+    const sm = await call(s, 'submit_sm', {source_addr: '447700900999', destination_addr: dest,
+                                           short_message: 'x', registered_delivery: 1});
+    expect('submit_sm', sm.command_status, 0);
+    console.log('submitted');
+}
+
 const run = scenario === 'hold' ? hold(Number(extra))
+          : scenario === 'alert' ? alert(extra)
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
           : scenario === 'fault' ? fault(extra)

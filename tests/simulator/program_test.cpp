@@ -60,6 +60,18 @@ int start_smsc(child_process &smsc, std::vector<std::string> args)
     return std::stoi(m[1]);
 }
 
+// The HTTP API's port from the simulator's "http on" line; 0 when none came.
+int http_port(child_process &smsc)
+{
+    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s) || !smsc.wait_for("\n", 1s))
+        return 0;
+    std::smatch m;
+    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
+    if (!std::regex_search(smsc.out, m, http_line))
+        return 0;
+    return std::stoi(m[1]);
+}
+
 std::vector<std::string> node_client(const std::string &scenario, int port,
                                      const std::string &extra = "")
 {
@@ -227,12 +239,9 @@ TEST(Program, HttpApi)
     child_process smsc;
     int port = start_smsc(smsc, {"--threads", "1", "--http-port", "0"});
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
-    ASSERT_TRUE(smsc.wait_for("\nhttp on 127.0.0.1:", 10s)) << smsc.out;
-    ASSERT_TRUE(smsc.wait_for("\n", 1s));
-    std::smatch m;
-    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
-    ASSERT_TRUE(std::regex_search(smsc.out, m, http_line)) << smsc.out;
-    httplib::Client api("127.0.0.1", std::stoi(m[1]));
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out;
+    httplib::Client api("127.0.0.1", http);
     api.set_read_timeout(10, 0);
 
     auto stats = api.Get("/stats");
@@ -273,6 +282,36 @@ TEST(Program, HttpApi)
         EXPECT_NE(metrics->body.find(want), std::string::npos) << want << metrics->body;
 
     smsc.signal(SIGINT);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+}
+
+TEST(Program, AlertWhenADestinationIsBack)
+{
+    testutil::TempDir dir;
+    std::string conf = dir.write("smsc.toml", "[[unavailable]]\nprefix = \"4477\"\n");
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--config", conf, "--http-port", "0"});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out;
+    httplib::Client api("127.0.0.1", http);
+    api.set_read_timeout(10, 0);
+
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("alert", port, "447700900001")));
+    ASSERT_TRUE(client.wait_for("submitted\n", 20s)) << client.out << client.err;
+    auto unknown = api.Post("/available?prefix=33", "", "text/plain");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_EQ(unknown->body, "no unavailable prefix \"33\"\n");
+    auto back = api.Post("/available?prefix=4477", "", "text/plain");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+    EXPECT_EQ(back->body, "{\"alerts\":1}\n");
+    EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
+    EXPECT_EQ(client.out, "submitted\nalert 447700900001 447700900999 0\nreceipt DELIVRD\n");
+
+    smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
 
