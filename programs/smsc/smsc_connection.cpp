@@ -54,6 +54,9 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
     // The ESME keeps the link alive; the simulator asks only when told to.
     o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
     o.first_sequence_number = hub_.config().first_sequence_number;
+    // Room for a message_payload of 65535 octets beside every other field
+    // at its longest (a submit_multi's 254 destinations among them).
+    o.max_pdu = 0xFFFF + 8192;
     auto e = session::engine::create(o);
     if (!e) {
         line(log_level::error, "no session: " + e.error().text());

@@ -385,6 +385,18 @@ TEST(Program, SmloadWithReceiptsOnTransceivers)
         << r.stats;
 }
 
+// The longest message_payload a parameter holds, 65535 octets of GSM 03.38,
+// in a PDU above the engine's default largest.
+TEST(Program, SmloadWithTheLongestMessagePayload)
+{
+    load_run r = run_smload({"--bind", "trx", "--dlr", "--count", "20", "--window", "4",
+                             "--split", "payload", "--text", std::string(65535, 'a')});
+    EXPECT_EQ(r.load_status, 0) << r.summary;
+    EXPECT_EQ(r.smsc_status, 0) << r.stats;
+    for (const char *want : {"\"accepted\":20,", "\"receipts\":20,", "\"protocol_errors\":0,"})
+        EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
+}
+
 TEST(Program, ThousandSessionsAtOnce)
 {
     load_run r = run_smload({"--bind", "trx", "--dlr", "--count", "2000", "--connections",
