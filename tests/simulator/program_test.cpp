@@ -160,6 +160,12 @@ std::string fault_accounts()
         if (k == "delay")
             c += "delay_ms = 300\n";
     }
+    // A window of 1: a request nacked or dropped leaves no answer owed, so
+    // the next one is taken in the window and not refused beyond it.
+    c += "[[account]]\nsystem_id = \"nack_window\"\npassword = \"pw\"\nwindow = 1\n"
+         "profile = \"generic_nack\"\n"
+         "[[account]]\nsystem_id = \"drop_window\"\npassword = \"pw\"\nwindow = 1\n"
+         "profile = \"drop\"\n";
     return c;
 }
 
@@ -173,6 +179,7 @@ TEST(Program, EachFaultSeenByTheClient)
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     struct seen {
         const char *account, *pdus;
+        int messages = 1;
     };
     const seen cases[] = {
         // 0x45 ESME_RSUBMITFAIL, 0x58 ESME_RTHROTTLED, 0x14 ESME_RMSGQFUL.
@@ -192,11 +199,19 @@ TEST(Program, EachFaultSeenByTheClient)
                           "closed"},
         {"unbind", "bind_transceiver_resp 0,submit_sm_resp 0,unbind 0,closed"},
         {"close", "bind_transceiver_resp 0,closed"},
+        {"nack_window",
+         "bind_transceiver_resp 0,generic_nack 69,generic_nack 69,generic_nack 69,unbind_resp 0,"
+         "closed",
+         3},
+        {"drop_window",
+         "bind_transceiver_resp 0,deliver_sm 0,deliver_sm 0,deliver_sm 0,unbind_resp 0,closed", 3},
     };
     for (const seen &c : cases) {
         SCOPED_TRACE(c.account);
         child_process client;
-        ASSERT_TRUE(client.start(node_client("fault", port, c.account)));
+        std::vector<std::string> argv = node_client("fault", port, c.account);
+        argv.push_back(std::to_string(c.messages));
+        ASSERT_TRUE(client.start(argv));
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
