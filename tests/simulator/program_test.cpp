@@ -325,9 +325,12 @@ TEST(Program, SequenceNumbersWrapAndEnquireLink)
     ASSERT_TRUE(client.start(node_client("sequence", port)));
     EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
     // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 300 ms of silence.
-    EXPECT_EQ(client.out, "deliver_sm 2147483646,deliver_sm 2147483647,deliver_sm 1,"
-                          "enquire_link 2\n")
-        << client.err;
+    // More may follow, each 300 ms after the last answer, as the client's
+    // 600 ms run out: how many depends on the machine's load.
+    EXPECT_TRUE(std::regex_match(client.out,
+                                 std::regex("deliver_sm 2147483646,deliver_sm 2147483647,"
+                                            "deliver_sm 1,enquire_link 2(,enquire_link [0-9]+)*\n")))
+        << client.out << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0);
 }
