@@ -50,6 +50,9 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
     // The ESME keeps the link alive; the simulator asks only when told to.
     o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
     o.first_sequence_number = hub_.config().first_sequence_number;
+    // Room for a message_payload of 65535 octets beside every other field
+    // at its longest (a submit_multi's 254 destinations among them).
+    o.max_pdu = 0xFFFF + 8192;
     auto e = session::engine::create(o);
     if (!e) {
         line(log_level::error, "no session: " + e.error().text());
@@ -139,8 +142,13 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         engine_->close(now);
         return;
     }
-    if (rep.pdu.empty())
-        return; // dropped: the request stays unanswered
+    if (rep.pdu.empty()) {
+        // Dropped: never answered, and out of the backlog that the window
+        // counts.
+        if (auto ok = engine_->forget(r.tok); !ok)
+            line(log_level::warn, "drop refused: " + ok.error().text());
+        return;
+    }
     if (rep.delay > 0) {
         held_.push_back({now + std::chrono::milliseconds(rep.delay), r.tok, std::move(rep.pdu),
                          rep.duplicate, rep.then});
@@ -153,14 +161,13 @@ void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, 
                              then_do then, io::time_point now)
 {
     bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
-    if (nack) {
-        // The engine answers a request with its own response type only; a
-        // generic_nack goes out beside it, between the engine's PDUs, and
-        // the request stays in the engine's backlog.
-        extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
-        return;
-    }
-    if (auto ok = engine_->answer_pdu(tok, pdu, now); !ok) {
+    auto status = [&] {
+        return command_status{std::uint32_t{pdu[8]} << 24 | std::uint32_t{pdu[9]} << 16 |
+                              std::uint32_t{pdu[10]} << 8 | pdu[11]};
+    };
+    auto ok = nack ? engine_->answer_generic_nack(tok, status(), now)
+                   : engine_->answer_pdu(tok, pdu, now);
+    if (!ok) {
         line(log_level::warn, "answer refused: " + ok.error().text());
         return;
     }

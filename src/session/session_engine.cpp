@@ -561,6 +561,38 @@ result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, ti
     });
 }
 
+result<void> engine::answer_generic_nack(token tok, command_status status, time_point now)
+{
+    session_impl &s = *impl_;
+    if (status == command_status::ESME_ROK)
+        return fail(errc::bad_pdu, "tarvex::session::answer_generic_nack: a generic_nack "
+                                   "carries an error status, not ESME_ROK")
+            .error();
+    // The header alone, left uncommitted for answer_with to number.
+    return answer_with(s, tok, now, [&](std::uint32_t) -> result<std::size_t> {
+        std::uint8_t *p = s.out.room(s.mem, 16);
+        if (!p)
+            return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
+        detail::store32(p, 16);
+        detail::store32(p + 4, GENERIC_NACK);
+        detail::store32(p + 8, static_cast<std::uint32_t>(status));
+        return std::size_t{16};
+    });
+}
+
+result<void> engine::forget(token tok)
+{
+    session_impl &s = *impl_;
+    detail::incoming *e = s.token_entry(tok);
+    if (!e)
+        return fail(errc::bad_token, "tarvex::session::forget: no unanswered request has that token");
+    // A bind forgotten leaves room for the next one.
+    if (detail::is_bind(e->command_id))
+        s.bind_token = 0;
+    s.drop_token(tok);
+    return {};
+}
+
 std::size_t engine::backlog() const noexcept { return impl_->backlog; }
 
 const event *engine::next_event() noexcept { return impl_->pull(); }

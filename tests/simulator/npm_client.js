@@ -9,8 +9,9 @@
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
-//   fault A    binds account A (password pw) as a transceiver, submits one
-//              message with a receipt asked for, waits 800 ms, unbinds, and
+//   fault A [N] binds account A (password pw) as a transceiver, submits one
+//              message with a receipt asked for (or N, each after the answer
+//              or the receipt of the one before), waits 800 ms, unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
 //   sequence   binds a transceiver, submits three messages with receipts,
 //              answers what the SMSC asks, then stays silent until the
@@ -182,7 +183,7 @@ async function windowed() {
     console.log('ok');
 }
 
-async function fault(account) {
+async function fault(account, count) {
     const seen = [];
     const s = await session();
     const done = () => {
@@ -190,15 +191,25 @@ async function fault(account) {
         process.exit(0);
     };
     s.on('pdu', pdu => seen.push(pdu.command + ' ' + pdu.command_status));
-    s.on('deliver_sm', pdu => s.send(pdu.response()));
+    let submitted = 0;
+    const next = () => {
+        if (submitted < count) {
+            ++submitted;
+            s.submit_sm({destination_addr: '447700900001', short_message: 'x',
+                         registered_delivery: 1}, next);
+        }
+    };
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        next();
+    });
     s.on('unbind', pdu => s.send(pdu.response()));
     s.on('close', () => {
         seen.push('closed');
         done();
     });
     s.bind_transceiver({system_id: account, password: 'pw'}, () => {
-        s.submit_sm({destination_addr: '447700900001', short_message: 'x',
-                     registered_delivery: 1}, () => {});
+        next();
         setTimeout(() => {
             s.unbind();
             setTimeout(done, 500);
@@ -269,7 +280,7 @@ const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'alert' ? alert(extra)
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
-          : scenario === 'fault' ? fault(extra)
+          : scenario === 'fault' ? fault(extra, Number(process.argv[5] || 1))
           : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));

@@ -172,6 +172,12 @@ std::string fault_accounts()
         if (k == "delay")
             c += "delay_ms = 300\n";
     }
+    // A window of 1: a request nacked or dropped leaves no answer owed, so
+    // the next one is taken in the window and not refused beyond it.
+    c += "[[account]]\nsystem_id = \"nack_window\"\npassword = \"pw\"\nwindow = 1\n"
+         "profile = \"generic_nack\"\n"
+         "[[account]]\nsystem_id = \"drop_window\"\npassword = \"pw\"\nwindow = 1\n"
+         "profile = \"drop\"\n";
     return c;
 }
 
@@ -185,6 +191,7 @@ TEST(Program, EachFaultSeenByTheClient)
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     struct seen {
         const char *account, *pdus;
+        int messages = 1;
     };
     const seen cases[] = {
         // 0x45 ESME_RSUBMITFAIL, 0x58 ESME_RTHROTTLED, 0x14 ESME_RMSGQFUL.
@@ -204,11 +211,19 @@ TEST(Program, EachFaultSeenByTheClient)
                           "closed"},
         {"unbind", "bind_transceiver_resp 0,submit_sm_resp 0,unbind 0,closed"},
         {"close", "bind_transceiver_resp 0,closed"},
+        {"nack_window",
+         "bind_transceiver_resp 0,generic_nack 69,generic_nack 69,generic_nack 69,unbind_resp 0,"
+         "closed",
+         3},
+        {"drop_window",
+         "bind_transceiver_resp 0,deliver_sm 0,deliver_sm 0,deliver_sm 0,unbind_resp 0,closed", 3},
     };
     for (const seen &c : cases) {
         SCOPED_TRACE(c.account);
         child_process client;
-        ASSERT_TRUE(client.start(node_client("fault", port, c.account)));
+        std::vector<std::string> argv = node_client("fault", port, c.account);
+        argv.push_back(std::to_string(c.messages));
+        ASSERT_TRUE(client.start(argv));
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
@@ -349,9 +364,12 @@ TEST(Program, SequenceNumbersWrapAndEnquireLink)
     ASSERT_TRUE(client.start(node_client("sequence", port)));
     EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
     // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 300 ms of silence.
-    EXPECT_EQ(client.out, "deliver_sm 2147483646,deliver_sm 2147483647,deliver_sm 1,"
-                          "enquire_link 2\n")
-        << client.err;
+    // More may follow, each 300 ms after the last answer, as the client's
+    // 600 ms run out: how many depends on the machine's load.
+    EXPECT_TRUE(std::regex_match(client.out,
+                                 std::regex("deliver_sm 2147483646,deliver_sm 2147483647,"
+                                            "deliver_sm 1,enquire_link 2(,enquire_link [0-9]+)*\n")))
+        << client.out << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0);
 }
@@ -422,6 +440,18 @@ TEST(Program, SmloadWithReceiptsOnTransceivers)
         EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
     EXPECT_NE(r.stats.find("\"sent\":5000,\"acknowledged\":5000"), std::string::npos)
         << r.stats;
+}
+
+// The longest message_payload a parameter holds, 65535 octets of GSM 03.38,
+// in a PDU above the engine's default largest.
+TEST(Program, SmloadWithTheLongestMessagePayload)
+{
+    load_run r = run_smload({"--bind", "trx", "--dlr", "--count", "20", "--window", "4",
+                             "--split", "payload", "--text", std::string(65535, 'a')});
+    EXPECT_EQ(r.load_status, 0) << r.summary;
+    EXPECT_EQ(r.smsc_status, 0) << r.stats;
+    for (const char *want : {"\"accepted\":20,", "\"receipts\":20,", "\"protocol_errors\":0,"})
+        EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
 }
 
 TEST(Program, ThousandSessionsAtOnce)
