@@ -13,9 +13,10 @@
 //              message with a receipt asked for, waits 800 ms, unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
 //   sequence   binds a transceiver, submits three messages with receipts,
-//              answers what the SMSC asks, then stays silent for 600 ms:
-//              prints the sequence_numbers of the SMSC's requests, in order,
-//              as "deliver_sm 2147483646,..."
+//              answers what the SMSC asks, then stays silent until the
+//              SMSC's first enquire_link after the three receipts: prints
+//              the sequence_numbers of the SMSC's requests, in order, as
+//              "deliver_sm 2147483646,..."
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -204,23 +205,32 @@ async function fault(account) {
 async function sequence() {
     const seen = [];
     const s = await session();
+    let receipts = 0, done = false;
+    // Ends at the first enquire_link after the three receipts: waiting a
+    // fixed time instead, a slow machine would see a second one.
+    const report = () => {
+        if (done || receipts < 3 || !seen.some(e => e.startsWith('enquire_link')))
+            return;
+        done = true;
+        console.log(seen.join(','));
+        s.unbind(() => process.exit(0));
+    };
     s.on('deliver_sm', pdu => {
         seen.push('deliver_sm ' + pdu.sequence_number);
+        receipts++;
         s.send(pdu.response());
+        report();
     });
     s.on('enquire_link', pdu => {
         seen.push('enquire_link ' + pdu.sequence_number);
         s.send(pdu.response());
+        report();
     });
     const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
     expect('bind', r.command_status, 0);
     for (let i = 0; i < 3; ++i)
         await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
                                     registered_delivery: 1});
-    setTimeout(() => {
-        console.log(seen.join(','));
-        s.unbind(() => process.exit(0));
-    }, 600);
 }
 
 async function mo() {

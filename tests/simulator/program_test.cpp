@@ -304,12 +304,13 @@ TEST(Program, SequenceNumbersWrapAndEnquireLink)
     child_process smsc;
     int port = start_smsc(smsc, {"--threads", "1", "--config",
                                  dir.write("smsc.toml", "first_sequence_number = 2147483646\n"
-                                                        "enquire_link_ms = 300\n")});
+                                                        "enquire_link_ms = 1000\n")});
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     child_process client;
     ASSERT_TRUE(client.start(node_client("sequence", port)));
     EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
-    // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 300 ms of silence.
+    // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 1 s of silence
+    // (longer than a loaded machine keeps the client from its next submit).
     EXPECT_EQ(client.out, "deliver_sm 2147483646,deliver_sm 2147483647,deliver_sm 1,"
                           "enquire_link 2\n")
         << client.err;
