@@ -9,8 +9,9 @@
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
-//   fault A    binds account A (password pw) as a transceiver, submits one
-//              message with a receipt asked for, waits 800 ms, unbinds, and
+//   fault A N  binds account A (password pw) as a transceiver, submits one
+//              message with a receipt asked for, waits 800 ms and for N PDUs
+//              of the SMSC (the bind's answer the first), unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
 //   sequence   binds a transceiver, submits three messages with receipts,
 //              answers what the SMSC asks, then stays silent until the
@@ -24,7 +25,7 @@
 const path = require('path');
 const smpp = require(path.join(process.env.TARVEX_SMSC_DIR, 'node_modules', 'smpp'));
 
-const [scenario, port, extra] = process.argv.slice(2);
+const [scenario, port, extra, extra2] = process.argv.slice(2);
 const url = 'smpp://127.0.0.1:' + port;
 setTimeout(() => fail('the scenario took more than 20 s'), 20000).unref();
 
@@ -178,14 +179,29 @@ async function windowed() {
     console.log('ok');
 }
 
-async function fault(account) {
+async function fault(account, want) {
     const seen = [];
     const s = await session();
     const done = () => {
         console.log(seen.join(','));
         process.exit(0);
     };
-    s.on('pdu', pdu => seen.push(pdu.command + ' ' + pdu.command_status));
+    // The unbind goes once `want` PDUs came and 800 ms passed: what must
+    // come is awaited however slow the machine, and the wait gives what
+    // must not come the time to show.
+    let count = 0, waited = false, unbound = false;
+    const unbind = () => {
+        if (unbound || !waited || count < want)
+            return;
+        unbound = true;
+        s.unbind();
+        setTimeout(done, 10000); // an SMSC that does not close
+    };
+    s.on('pdu', pdu => {
+        seen.push(pdu.command + ' ' + pdu.command_status);
+        count++;
+        unbind();
+    });
     s.on('deliver_sm', pdu => s.send(pdu.response()));
     s.on('unbind', pdu => s.send(pdu.response()));
     s.on('close', () => {
@@ -196,8 +212,8 @@ async function fault(account) {
         s.submit_sm({destination_addr: '447700900001', short_message: 'x',
                      registered_delivery: 1}, () => {});
         setTimeout(() => {
-            s.unbind();
-            setTimeout(done, 500);
+            waited = true;
+            unbind();
         }, 800);
     });
 }
@@ -249,7 +265,7 @@ async function mo() {
 const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
-          : scenario === 'fault' ? fault(extra)
+          : scenario === 'fault' ? fault(extra, Number(extra2 || 0))
           : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));

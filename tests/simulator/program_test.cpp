@@ -61,13 +61,27 @@ int start_smsc(child_process &smsc, std::vector<std::string> args)
 }
 
 std::vector<std::string> node_client(const std::string &scenario, int port,
-                                     const std::string &extra = "")
+                                     const std::vector<std::string> &extra = {})
 {
     std::vector<std::string> argv = {TARVEX_NODE, TARVEX_NPM_CLIENT, scenario,
                                      std::to_string(port)};
-    if (!extra.empty())
-        argv.push_back(extra);
+    argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
+}
+
+// The PDUs of the SMSC before the client's unbind: all of `pdus` but the
+// unbind's answer and the close.
+std::string before_unbind(const std::string &pdus)
+{
+    int n = 0;
+    std::size_t at = 0;
+    while (at < pdus.size()) {
+        std::size_t end = std::min(pdus.find(',', at), pdus.size());
+        std::string item = pdus.substr(at, end - at);
+        n += item != "closed" && item.rfind("unbind_resp", 0) != 0;
+        at = end + 1;
+    }
+    return std::to_string(n);
 }
 
 TEST(Program, HelpNamesEveryOption)
@@ -196,7 +210,7 @@ TEST(Program, EachFaultSeenByTheClient)
     for (const seen &c : cases) {
         SCOPED_TRACE(c.account);
         child_process client;
-        ASSERT_TRUE(client.start(node_client("fault", port, c.account)));
+        ASSERT_TRUE(client.start(node_client("fault", port, {c.account, before_unbind(c.pdus)})));
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
@@ -210,7 +224,7 @@ TEST(Program, SigtermUnbindsEverySession)
     int port = start_smsc(smsc, {"--threads", "2", "--json"});
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     child_process client;
-    ASSERT_TRUE(client.start(node_client("hold", port, "5")));
+    ASSERT_TRUE(client.start(node_client("hold", port, {"5"})));
     ASSERT_TRUE(client.wait_for("bound 5\n", 20s)) << client.out << client.err;
 
     smsc.signal(SIGTERM);
