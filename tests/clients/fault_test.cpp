@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -543,7 +544,10 @@ TEST(ConnectFault, ConnectionNeverAnsweredTimesOut)
         connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
         fillers.push_back(fd);
     }
-    usleep(100000);
+    // The first one made takes the only place in the queue: the queue is
+    // full once it is up (writable), however long the machine takes.
+    pollfd up{fillers[0], POLLOUT, 0};
+    ASSERT_EQ(poll(&up, 1, 10000), 1);
     TempDir dir;
     testutil::Run r = run_client(
         SMSUBMIT_PATH,

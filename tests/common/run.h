@@ -4,10 +4,12 @@
 #define TARVEX_TEST_RUN_H
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +18,10 @@
 #include "temp_dir.h"
 
 namespace testutil {
+
+// Longer than any program of the tests runs on a loaded machine, shorter
+// than the tests' own time-outs (60 s the least).
+inline constexpr std::chrono::seconds run_limit{50};
 
 struct Run {
     int status = -1;   // exit status, or -1 when the program did not exit
@@ -49,6 +55,9 @@ inline Run run_with_input(const std::vector<std::string> &argv, int in)
     close(outp[1]);
     close(errp[1]);
     // Read both pipes until both close, without letting either fill up.
+    // A program that does not end in time is killed, before the test's own
+    // time-out would leave it running behind the test.
+    const auto end = std::chrono::steady_clock::now() + run_limit;
     bool out_open = true, err_open = true;
     char buf[4096];
     while (out_open || err_open) {
@@ -59,7 +68,17 @@ inline Run run_with_input(const std::vector<std::string> &argv, int in)
         if (err_open)
             FD_SET(errp[0], &fds);
         int top = (outp[0] > errp[0] ? outp[0] : errp[0]) + 1;
-        if (select(top, &fds, nullptr, nullptr, nullptr) < 0)
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            end - std::chrono::steady_clock::now());
+        timeval tv{static_cast<time_t>(left.count() / 1000000),
+                   static_cast<suseconds_t>(left.count() % 1000000)};
+        int ready = left.count() > 0 ? select(top, &fds, nullptr, nullptr, &tv) : 0;
+        if (ready == 0) {
+            kill(pid, SIGKILL);
+            r.err += "(killed: it ran longer than the test allows)\n";
+            break;
+        }
+        if (ready < 0)
             break;
         if (out_open && FD_ISSET(outp[0], &fds)) {
             ssize_t n = read(outp[0], buf, sizeof buf);

@@ -71,25 +71,33 @@ TEST(DescriptorLimit, TheLoopWaitsInsteadOfSpinningAndAcceptsLater)
         getrlimit(RLIMIT_NOFILE, &r);
         r.rlim_cur = static_cast<rlim_t>(open_descriptors() + 2); // a margin for the kernel's count
         setrlimit(RLIMIT_NOFILE, &r);
+        long ready = 1;
+        [[maybe_unused]] ssize_t w = write(report[1], &ready, sizeof ready);
+        // Until three came in, or a bound a loaded machine stays within.
         long rounds = 0;
-        auto end = clock::now() + 800ms;
-        while (clock::now() < end) {
+        const auto start = clock::now();
+        while (server->opens < 3 && clock::now() < start + 20s) {
             (void)lp->run_once(50ms);
             ++rounds;
         }
-        long out[2] = {rounds, server->opens};
-        [[maybe_unused]] ssize_t w = write(report[1], out, sizeof out);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start);
+        long out[3] = {rounds, server->opens, static_cast<long>(ms.count())};
+        w = write(report[1], out, sizeof out);
         _exit(0);
     }
     close(report[1]);
+    // The clients connect once the child's limit is set.
+    long ready = 0;
+    ASSERT_EQ(read(report[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
     std::vector<int> clients;
     for (int i = 0; i < 4; ++i)
         clients.push_back(connect_to(port));
+    // The time in which a loop that spins on the full listener would do so.
     std::this_thread::sleep_for(300ms);
     // The first ones end: their descriptors in the server are free again.
     close(clients[0]);
     close(clients[1]);
-    long got[2] = {-1, -1};
+    long got[3] = {-1, -1, -1};
     ASSERT_EQ(read(report[0], got, sizeof got), static_cast<ssize_t>(sizeof got));
     int st = 0;
     waitpid(child, &st, 0);
@@ -97,9 +105,9 @@ TEST(DescriptorLimit, TheLoopWaitsInsteadOfSpinningAndAcceptsLater)
     for (int fd : clients)
         if (fd >= 0)
             close(fd);
-    // Spinning would be thousands of rounds in 0.8 s; pausing for 100 ms
-    // at a time, a few dozen.
-    EXPECT_LT(got[0], 200) << "rounds of the loop";
+    // Spinning would be thousands of rounds a second; pausing for 100 ms at
+    // a time, a few dozen.
+    EXPECT_LT(got[0], 50 + got[2] / 4) << "rounds of the loop in " << got[2] << " ms";
     EXPECT_GE(got[1], 3) << "connections accepted";
 }
 

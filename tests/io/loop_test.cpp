@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "io_support.h"
 
 namespace {
@@ -94,9 +97,14 @@ TEST_F(Loop, AHandlerHoldsTheReadingWhenThePeerDoesNotRead)
     listen({.output_limit = 16 * 1024});
     client_handler *c = connect({.output_limit = 16 * 1024});
     // More than the kernel's socket buffers on both sides can take in.
-    std::string data;
-    for (int i = 0; data.size() < 48u * 1024 * 1024; ++i)
-        data += std::to_string(i) + ",";
+    // Each 8 octets hold their place, so that any octet out of order shows;
+    // written in place, which a sanitized build does quickly (number by
+    // number, 48 MiB took most of the test's time on a loaded machine).
+    std::string data(48u * 1024 * 1024, '\0');
+    for (std::size_t at = 0; at < data.size(); at += 8) {
+        std::uint64_t n = at / 8;
+        std::memcpy(data.data() + at, &n, sizeof n);
+    }
     c->to_send = data;
     c->expect = data.size();
     c->read_enabled = false;

@@ -9,15 +9,16 @@
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
-//   fault A [N] binds account A (password pw) as a transceiver, submits one
+//   fault A W [N] binds account A (password pw) as a transceiver, submits one
 //              message with a receipt asked for (or N, each after the answer
-//              or the receipt of the one before), waits 800 ms, unbinds, and
+//              or the receipt of the one before), waits 800 ms and for W PDUs
+//              of the SMSC (the bind's answer the first), unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed"
 //   sequence   binds a transceiver, submits three messages with receipts,
 //              answers what the SMSC asks, then stays silent until the
-//              SMSC's enquire_link comes: prints the sequence_numbers of the
-//              SMSC's requests, in order,
-//              as "deliver_sm 2147483646,..."
+//              SMSC's first enquire_link after the three receipts: prints
+//              the sequence_numbers of the SMSC's requests, in order, as
+//              "deliver_sm 2147483646,..."
 //   alert DEST binds a transceiver, submits to DEST with a receipt asked
 //              for, prints "submitted", then prints "alert SOURCE ESME STATUS"
 //              for an alert_notification and "receipt STAT" for the receipt,
@@ -29,7 +30,7 @@
 const path = require('path');
 const smpp = require(path.join(process.env.TARVEX_SMSC_DIR, 'node_modules', 'smpp'));
 
-const [scenario, port, extra] = process.argv.slice(2);
+const [scenario, port, extra, extra2] = process.argv.slice(2);
 const url = 'smpp://127.0.0.1:' + port;
 setTimeout(() => fail('the scenario took more than 20 s'), 20000).unref();
 
@@ -183,17 +184,33 @@ async function windowed() {
     console.log('ok');
 }
 
-async function fault(account, count) {
+async function fault(account, want, messages) {
     const seen = [];
     const s = await session();
     const done = () => {
         console.log(seen.join(','));
         process.exit(0);
     };
-    s.on('pdu', pdu => seen.push(pdu.command + ' ' + pdu.command_status));
+    // The unbind goes once `want` PDUs came and 800 ms passed: what must
+    // come is awaited however slow the machine, and the wait gives what
+    // must not come the time to show.
+    let count = 0, waited = false, unbound = false;
+    const unbind = () => {
+        if (unbound || !waited || count < want)
+            return;
+        unbound = true;
+        s.unbind();
+        setTimeout(done, 10000); // an SMSC that does not close
+    };
+    s.on('pdu', pdu => {
+        seen.push(pdu.command + ' ' + pdu.command_status);
+        count++;
+        unbind();
+    });
+    // Each message goes after the answer or the receipt of the one before.
     let submitted = 0;
     const next = () => {
-        if (submitted < count) {
+        if (submitted < messages) {
             ++submitted;
             s.submit_sm({destination_addr: '447700900001', short_message: 'x',
                          registered_delivery: 1}, next);
@@ -211,8 +228,8 @@ async function fault(account, count) {
     s.bind_transceiver({system_id: account, password: 'pw'}, () => {
         next();
         setTimeout(() => {
-            s.unbind();
-            setTimeout(done, 500);
+            waited = true;
+            unbind();
         }, 800);
     });
 }
@@ -220,28 +237,32 @@ async function fault(account, count) {
 async function sequence() {
     const seen = [];
     const s = await session();
+    let receipts = 0, done = false;
+    // Ends at the first enquire_link after the three receipts: waiting a
+    // fixed time instead, a slow machine would see a second one.
+    const report = () => {
+        if (done || receipts < 3 || !seen.some(e => e.startsWith('enquire_link')))
+            return;
+        done = true;
+        console.log(seen.join(','));
+        s.unbind(() => process.exit(0));
+    };
     s.on('deliver_sm', pdu => {
         seen.push('deliver_sm ' + pdu.sequence_number);
+        receipts++;
         s.send(pdu.response());
+        report();
     });
-    // Done at the first enquire_link, however long a loaded machine takes
-    // to send it (the scenario's own limit bounds the wait).
-    const linked = new Promise(resolve => s.on('enquire_link', pdu => {
+    s.on('enquire_link', pdu => {
         seen.push('enquire_link ' + pdu.sequence_number);
         s.send(pdu.response());
-        resolve();
-    }));
+        report();
+    });
     const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
     expect('bind', r.command_status, 0);
     for (let i = 0; i < 3; ++i)
         await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
                                     registered_delivery: 1});
-    await linked;
-    // Anything after it would show here too.
-    setTimeout(() => {
-        console.log(seen.join(','));
-        s.unbind(() => process.exit(0));
-    }, 100);
 }
 
 async function mo() {
@@ -280,7 +301,7 @@ const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'alert' ? alert(extra)
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
-          : scenario === 'fault' ? fault(extra, Number(process.argv[5] || 1))
+          : scenario === 'fault' ? fault(extra, Number(extra2 || 0), Number(process.argv[6] || 1))
           : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));

@@ -73,13 +73,27 @@ int http_port(child_process &smsc)
 }
 
 std::vector<std::string> node_client(const std::string &scenario, int port,
-                                     const std::string &extra = "")
+                                     const std::vector<std::string> &extra = {})
 {
     std::vector<std::string> argv = {TARVEX_NODE, TARVEX_NPM_CLIENT, scenario,
                                      std::to_string(port)};
-    if (!extra.empty())
-        argv.push_back(extra);
+    argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
+}
+
+// The PDUs of the SMSC before the client's unbind: all of `pdus` but the
+// unbind's answer and the close.
+std::string before_unbind(const std::string &pdus)
+{
+    int n = 0;
+    std::size_t at = 0;
+    while (at < pdus.size()) {
+        std::size_t end = std::min(pdus.find(',', at), pdus.size());
+        std::string item = pdus.substr(at, end - at);
+        n += item != "closed" && item.rfind("unbind_resp", 0) != 0;
+        at = end + 1;
+    }
+    return std::to_string(n);
 }
 
 TEST(Program, HelpNamesEveryOption)
@@ -221,9 +235,8 @@ TEST(Program, EachFaultSeenByTheClient)
     for (const seen &c : cases) {
         SCOPED_TRACE(c.account);
         child_process client;
-        std::vector<std::string> argv = node_client("fault", port, c.account);
-        argv.push_back(std::to_string(c.messages));
-        ASSERT_TRUE(client.start(argv));
+        ASSERT_TRUE(client.start(node_client(
+            "fault", port, {c.account, before_unbind(c.pdus), std::to_string(c.messages)})));
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
@@ -237,7 +250,7 @@ TEST(Program, SigtermUnbindsEverySession)
     int port = start_smsc(smsc, {"--threads", "2", "--json"});
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     child_process client;
-    ASSERT_TRUE(client.start(node_client("hold", port, "5")));
+    ASSERT_TRUE(client.start(node_client("hold", port, {"5"})));
     ASSERT_TRUE(client.wait_for("bound 5\n", 20s)) << client.out << client.err;
 
     smsc.signal(SIGTERM);
@@ -358,18 +371,16 @@ TEST(Program, SequenceNumbersWrapAndEnquireLink)
     child_process smsc;
     int port = start_smsc(smsc, {"--threads", "1", "--config",
                                  dir.write("smsc.toml", "first_sequence_number = 2147483646\n"
-                                                        "enquire_link_ms = 300\n")});
+                                                        "enquire_link_ms = 1000\n")});
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     child_process client;
     ASSERT_TRUE(client.start(node_client("sequence", port)));
     EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
-    // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 300 ms of silence.
-    // More may follow, each 300 ms after the last answer, as the client's
-    // 600 ms run out: how many depends on the machine's load.
-    EXPECT_TRUE(std::regex_match(client.out,
-                                 std::regex("deliver_sm 2147483646,deliver_sm 2147483647,"
-                                            "deliver_sm 1,enquire_link 2(,enquire_link [0-9]+)*\n")))
-        << client.out << client.err;
+    // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 1 s of silence
+    // (longer than a loaded machine keeps the client from its next submit).
+    EXPECT_EQ(client.out, "deliver_sm 2147483646,deliver_sm 2147483647,deliver_sm 1,"
+                          "enquire_link 2\n")
+        << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0);
 }
