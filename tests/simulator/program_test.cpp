@@ -326,7 +326,7 @@ TEST(Program, AlertWhenADestinationIsBack)
     api.set_read_timeout(10, 0);
 
     child_process client;
-    ASSERT_TRUE(client.start(node_client("alert", port, "447700900001")));
+    ASSERT_TRUE(client.start(node_client("alert", port, {"447700900001"})));
     ASSERT_TRUE(client.wait_for("submitted\n", 20s)) << client.out << client.err;
     auto unknown = api.Post("/available?prefix=33", "", "text/plain");
     ASSERT_TRUE(unknown);
