@@ -266,7 +266,7 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
     }
     if (f.nack) {
         reply r = respond_bare(id_of(command_id::generic_nack), *f.nack, seq);
-        r.delay = f.delay;
+        shape(r, f);
         return r;
     }
 
@@ -291,13 +291,22 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
         r = replace_sm(s, pdu, now);
         break;
     }
-    r.delay += f.delay;
-    r.duplicate = f.duplicate;
-    if (f.unbind)
-        r.then = then_do::unbind;
+    shape(r, f);
     if (f.drop)
         r.pdu.clear();
     return r;
+}
+
+void simulator::shape(reply &r, const fault_decision &f)
+{
+    r.delay += f.delay;
+    r.duplicate = f.duplicate;
+    r.split = f.split;
+    r.reorder_wait = f.reorder_wait;
+    if (f.unbind)
+        r.then = then_do::unbind;
+    if (f.close_mid)
+        r.then = then_do::close_mid;
 }
 
 std::optional<session_id> simulator::receiver_of(std::size_t account, session_id origin)

@@ -38,12 +38,15 @@ struct delivery {
     record<deliver_sm_t> pdu;
 };
 
-enum class then_do : std::uint8_t { nothing, unbind, close };
+// close_mid: half the answer is written, then the connection closes.
+enum class then_do : std::uint8_t { nothing, unbind, close, close_mid };
 
 struct reply {
     std::vector<std::uint8_t> pdu; // the answer; empty: none
     millis delay = 0;              // hold the answer this long
     bool duplicate = false;        // send it twice
+    bool split = false;            // write it one octet at a time
+    millis reorder_wait = 0;       // hold it until the next answer goes, this long at most
     then_do then = then_do::nothing; // close: instead of answering
     std::vector<delivery> before;  // receipts to send before the answer
     std::string note;              // why a request was refused, for the log
@@ -174,6 +177,8 @@ class simulator {
     template <class Resp>
     reply answer_accepted(record<Resp> &resp, message m, const fault_decision &f,
                           std::uint32_t seq, millis now);
+    // The faults in how the answer goes out: held, doubled, cut, split.
+    static void shape(reply &r, const fault_decision &f);
     reply respond_bare(std::uint32_t id, command_status status, std::uint32_t seq,
                        std::string note = {});
     template <class T> reply respond(record<T> &r, command_status status, std::uint32_t seq);

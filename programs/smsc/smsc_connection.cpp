@@ -143,19 +143,59 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         engine_->close(now);
         return;
     }
-    if (rep.pdu.empty())
+    if (rep.pdu.empty() && rep.then != then_do::close_mid)
         return; // dropped: the request stays unanswered
     if (rep.delay > 0) {
-        held_.push_back({now + std::chrono::milliseconds(rep.delay), r.tok, std::move(rep.pdu),
-                         rep.duplicate, rep.then});
+        io::time_point at = now + std::chrono::milliseconds(rep.delay);
+        held_.push_back({at, r.tok, std::move(rep), false});
         return;
     }
-    answer(r.tok, std::move(rep.pdu), rep.duplicate, rep.then, now);
+    answer(r.tok, std::move(rep), now);
 }
 
-void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate,
-                             then_do then, io::time_point now)
+void smsc_connection::answer(session::token tok, reply rep, io::time_point now)
 {
+    if (rep.reorder_wait > 0) {
+        bool holding = std::any_of(held_.begin(), held_.end(),
+                                   [](const held_answer &h) { return h.reordered; });
+        if (!holding) {
+            io::time_point at = now + std::chrono::milliseconds(rep.reorder_wait);
+            held_.push_back({at, tok, std::move(rep), true});
+            return;
+        }
+        // Another one waits: this one overtakes it.
+    }
+    send_answer(tok, rep, now);
+    release_reordered(now);
+}
+
+void smsc_connection::release_reordered(io::time_point now)
+{
+    for (std::size_t i = 0; i < held_.size();) {
+        if (held_[i].reordered) {
+            held_answer h = std::move(held_[i]);
+            held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+            send_answer(h.tok, h.rep, now);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point now)
+{
+    if (cut_)
+        return;
+    std::vector<std::uint8_t> &pdu = rep.pdu;
+    split_ = split_ || rep.split;
+    if (rep.then == then_do::close_mid) {
+        // Half the octets, beside the engine's, and nothing after them.
+        line(log_level::info, "closing the connection inside an answer, as a fault rule says");
+        extra_out_.insert(extra_out_.end(), pdu.begin(),
+                          pdu.begin() + static_cast<std::ptrdiff_t>(pdu.size() / 2));
+        cut_ = true;
+        return;
+    }
     bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
     if (nack) {
         // The engine answers a request with its own response type only; a
@@ -168,9 +208,9 @@ void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, 
         line(log_level::warn, "answer refused: " + ok.error().text());
         return;
     }
-    if (duplicate)
+    if (rep.duplicate)
         extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
-    if (then == then_do::unbind) {
+    if (rep.then == then_do::unbind) {
         line(log_level::info, "unbinding, as a fault rule says");
         start_unbind(now);
     }
@@ -185,7 +225,8 @@ void smsc_connection::send_receipt(delivery &d, io::time_point now)
 
 void smsc_connection::send_mail(io::time_point now)
 {
-    if (!engine_ || !bound_)
+    // After a cut answer nothing more goes; the mail waits for another receiver.
+    if (!engine_ || !bound_ || cut_)
         return;
     std::deque<delivery> mail = hub_.take(sid_);
     for (delivery &d : mail)
@@ -225,7 +266,12 @@ void smsc_connection::on_deadline(io::time_point now)
         if (held_[i].at <= now) {
             held_answer h = std::move(held_[i]);
             held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
-            answer(h.tok, std::move(h.pdu), h.duplicate, h.then, now);
+            // A reordered one whose wait is over goes as it is.
+            if (h.reordered)
+                send_answer(h.tok, h.rep, now);
+            else
+                answer(h.tok, std::move(h.rep), now);
+            i = 0;
         } else {
             ++i;
         }
@@ -238,6 +284,20 @@ void smsc_connection::on_deadline(io::time_point now)
 }
 
 std::size_t smsc_connection::bytes_to_write(std::span<std::uint8_t> room)
+{
+    // After a cut answer, nothing more goes.
+    if (cut_ && extra_out_.empty())
+        return 0;
+    // The loop writes what one call gives before it asks again.
+    if (split_ && room.size() > 1)
+        room = room.first(1);
+    std::size_t n = bytes_out(room);
+    if (split_ && n == 0)
+        split_ = false;
+    return n;
+}
+
+std::size_t smsc_connection::bytes_out(std::span<std::uint8_t> room)
 {
     std::size_t n = 0;
     if (engine_) {
@@ -283,7 +343,7 @@ io::time_point smsc_connection::next_deadline() const
 
 bool smsc_connection::want_close() const
 {
-    return ended_ || !engine_ || (engine_->finished() && extra_out_.empty());
+    return ended_ || !engine_ || ((engine_->finished() || cut_) && extra_out_.empty());
 }
 
 bool smsc_connection::want_bytes() const { return true; }

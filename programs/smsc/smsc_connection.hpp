@@ -53,18 +53,24 @@ class smsc_connection : public io::connection_handler {
     io::after_close on_closed(const io::close_reason &why, io::time_point now) override;
 
   private:
+    // An answer held by a delay, or one held for reordering (it goes once
+    // the next answer has gone, or at `at`).
     struct held_answer {
         io::time_point at;
         session::token tok;
-        std::vector<std::uint8_t> pdu;
-        bool duplicate;
-        then_do then;
+        reply rep;
+        bool reordered = false;
     };
 
     void pull_events(io::time_point now);
     void on_request(const session::request_received &r, io::time_point now);
-    void answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate, then_do then,
-                io::time_point now);
+    // Sends the answer, or holds it for reordering.
+    void answer(session::token tok, reply rep, io::time_point now);
+    void send_answer(session::token tok, reply &rep, io::time_point now);
+    // The answers held for reordering go, after the one just sent.
+    void release_reordered(io::time_point now);
+    // The engine's octets, then the extra ones between its PDUs.
+    std::size_t bytes_out(std::span<std::uint8_t> room);
     void send_mail(io::time_point now);
     void send_receipt(delivery &d, io::time_point now);
     void wake(const std::vector<session_id> &sessions);
@@ -90,6 +96,8 @@ class smsc_connection : public io::connection_handler {
     millis seen_wall_ = 0;
     unsigned window_ = 0; // the account's; 0: none
     bool bound_ = false, receives_ = false, ended_ = false, unbinding_ = false;
+    bool split_ = false; // one octet a time until what is to write has gone
+    bool cut_ = false;   // half an answer queued: nothing after it, then close
 };
 
 } // namespace tarvex::smsc

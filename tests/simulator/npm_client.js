@@ -11,7 +11,11 @@
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
 //   fault A    binds account A (password pw) as a transceiver, submits one
 //              message with a receipt asked for, waits 800 ms, unbinds, and
-//              prints what came from the SMSC: "pdu status,..." and "closed"
+//              prints what came from the SMSC: "pdu status,..." and "closed",
+//              with "partial" before it when the stream ended inside a PDU
+//   order A    binds account A as a transceiver, sends two submit_sm at once
+//              (sequence_numbers 2 and 3), and prints the sequence_numbers of
+//              the answers in the order they came: "submit_sm_resp 3,..."
 //   sequence   binds a transceiver, submits three messages with receipts,
 //              answers what the SMSC asks, then stays silent for 600 ms:
 //              prints the sequence_numbers of the SMSC's requests, in order,
@@ -188,6 +192,9 @@ async function fault(account) {
     s.on('deliver_sm', pdu => s.send(pdu.response()));
     s.on('unbind', pdu => s.send(pdu.response()));
     s.on('close', () => {
+        // The client's framer holds a length read, or octets short of one.
+        if (s._command_length || s.socket.readableLength > 0)
+            seen.push('partial');
         seen.push('closed');
         done();
     });
@@ -199,6 +206,24 @@ async function fault(account) {
             setTimeout(done, 500);
         }, 800);
     });
+}
+
+async function order(account) {
+    const seen = [];
+    const s = await session();
+    s.on('pdu', pdu => {
+        if (pdu.command === 'submit_sm_resp')
+            seen.push(pdu.command + ' ' + pdu.sequence_number);
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: account, password: 'pw'});
+    expect('bind', r.command_status, 0);
+    const answers = [];
+    for (let i = 0; i < 2; ++i)
+        answers.push(call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'o'}));
+    for (const a of await Promise.all(answers))
+        expect('submit_sm_resp status', a.command_status, 0);
+    console.log(seen.join(','));
+    s.unbind(() => process.exit(0));
 }
 
 async function sequence() {
@@ -240,6 +265,7 @@ const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
           : scenario === 'fault' ? fault(extra)
+          : scenario === 'order' ? order(extra)
           : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));

@@ -148,7 +148,8 @@ std::string fault_accounts()
 {
     std::string c;
     for (const char *kind : {"refuse", "throttle", "queue_full", "delay", "drop", "duplicate",
-                             "generic_nack", "receipt_first", "unbind", "close"}) {
+                             "generic_nack", "receipt_first", "unbind", "close", "reorder",
+                             "split", "close_mid"}) {
         std::string k = kind;
         std::string id = k.substr(0, 15);
         c += "[[account]]\nsystem_id = \"" + id + "\"\npassword = \"pw\"\nprofile = \"" + k +
@@ -159,6 +160,9 @@ std::string fault_accounts()
             c += "rate = 0.01\n";
         if (k == "delay")
             c += "delay_ms = 300\n";
+        // Long enough for the second request of the pair to come.
+        if (k == "reorder")
+            c += "delay_ms = 5000\n";
     }
     return c;
 }
@@ -192,6 +196,9 @@ TEST(Program, EachFaultSeenByTheClient)
                           "closed"},
         {"unbind", "bind_transceiver_resp 0,submit_sm_resp 0,unbind 0,closed"},
         {"close", "bind_transceiver_resp 0,closed"},
+        // Whole PDUs, though each came one octet at a time.
+        {"split", "bind_transceiver_resp 0,submit_sm_resp 0,deliver_sm 0,unbind_resp 0,closed"},
+        {"close_mid", "bind_transceiver_resp 0,partial,closed"},
     };
     for (const seen &c : cases) {
         SCOPED_TRACE(c.account);
@@ -200,6 +207,11 @@ TEST(Program, EachFaultSeenByTheClient)
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
+    // The first answer waits for the second and goes after it.
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("order", port, "reorder")));
+    EXPECT_EQ(client.finish(20s), 0) << client.err;
+    EXPECT_EQ(client.out, "submit_sm_resp 3,submit_sm_resp 2\n") << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
