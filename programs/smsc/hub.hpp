@@ -55,6 +55,12 @@ class hub {
     // The session ended: its unsent receipts wait for another receiver.
     void close_session(session_id sid);
 
+    // An MO deliver_sm refused or unanswered: tried again later, or given up.
+    void mo_failed(delivery d, millis now)
+    {
+        std::lock_guard lock(m_);
+        sim_.mo_failed(std::move(d), now);
+    }
     std::optional<millis> next_deadline();
     result<void> set_profile(std::string_view system_id, std::string_view profile);
     // A mobile-originated message for the account's receivers; its parts.

@@ -328,8 +328,8 @@ void simulator::hand_out(std::vector<delivery> &out)
             queued_receipt q = std::move(a.receipts.front());
             a.receipts.pop_front();
             --queued_receipts_;
-            out.push_back(
-                {*receiver_of(i, q.origin), i, std::move(q.message_id), std::move(q.pdu)});
+            out.push_back({*receiver_of(i, q.origin), i, std::move(q.message_id),
+                           std::move(q.pdu), q.attempt});
             ++(out.back().message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
             ++stats_.pdus_out["deliver_sm"];
         }
@@ -345,9 +345,27 @@ std::vector<delivery> simulator::due(millis now)
         if (m && m->serial == t.serial && m->generation == t.generation && !m->final())
             finish(*m, message_state::enroute, false, t.at);
     }
+    for (delivery &d : redeliveries_.due(now)) {
+        accounts_[d.account].receipts.push_back(
+            {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
+        ++queued_receipts_;
+    }
     std::vector<delivery> out;
     hand_out(out);
     return out;
+}
+
+void simulator::mo_failed(delivery d, millis now)
+{
+    if (d.account >= accounts_.size() || !d.message_id.empty())
+        return;
+    if (d.attempt >= settings_.mo_tries) {
+        ++stats_.mo_given_up;
+        return;
+    }
+    ++d.attempt;
+    ++stats_.mo_redelivered;
+    redeliveries_.add(now + settings_.mo_retry_ms, std::move(d));
 }
 
 void simulator::requeue(delivery d)
@@ -356,7 +374,8 @@ void simulator::requeue(delivery d)
         return;
     --(d.message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
     --stats_.pdus_out["deliver_sm"];
-    accounts_[d.account].receipts.push_front({std::move(d.message_id), std::move(d.pdu)});
+    accounts_[d.account].receipts.push_front(
+        {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
     ++queued_receipts_;
 }
 
@@ -366,12 +385,16 @@ std::optional<millis> simulator::next_deadline() const
     for (const account_state &a : accounts_)
         if (!a.receipts.empty() && !a.receivers.empty())
             return std::numeric_limits<millis>::min();
-    if (timers_.empty())
-        return std::nullopt;
-    return timers_.top().at;
+    std::optional<millis> at = redeliveries_.next();
+    if (!timers_.empty() && (!at || timers_.top().at < *at))
+        at = timers_.top().at;
+    return at;
 }
 
-std::size_t simulator::receipts_pending() const { return queued_receipts_; }
+std::size_t simulator::receipts_pending() const
+{
+    return queued_receipts_ + redeliveries_.size();
+}
 
 result<void> simulator::set_profile(std::string_view system_id, std::string_view name)
 {

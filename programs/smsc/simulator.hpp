@@ -22,6 +22,7 @@
 #include "fault_rules.hpp"
 #include "responses.hpp"
 #include "message_store.hpp"
+#include "redeliveries.hpp"
 #include "seeded_random.hpp"
 #include "settings.hpp"
 
@@ -34,8 +35,9 @@ using session_id = std::uint64_t;
 struct delivery {
     session_id session = 0;
     std::size_t account = 0;
-    std::string message_id;
+    std::string message_id; // empty for a mobile-originated message
     record<deliver_sm_t> pdu;
+    unsigned attempt = 1; // of a mobile-originated message: its try
 };
 
 // close_mid: half the answer is written, then the connection closes.
@@ -60,6 +62,7 @@ struct counters {
     // Acknowledgements count every deliver_sm_resp, of receipts and MO messages.
     std::uint64_t receipts_sent = 0, receipts_acked = 0, receipts_nacked = 0;
     std::uint64_t mo_sent = 0;
+    std::uint64_t mo_redelivered = 0, mo_given_up = 0; // tries again, tries spent
     std::map<std::string, std::uint64_t> pdus_in, pdus_out; // by PDU name
     std::map<std::string, std::uint64_t> statuses_out;      // responses by command_status
 };
@@ -88,6 +91,10 @@ class simulator {
     // A receipt that could not go (its session went first) waits for the
     // next receiver of its account again.
     void requeue(delivery d);
+    // A mobile-originated deliver_sm answered with an error or not at all
+    // (its session ended, or no answer came in time): it goes again
+    // `mo_retry_ms` after `now` while it has tries left of `mo_tries`.
+    void mo_failed(delivery d, millis now);
     // When due() has something next, if ever.
     std::optional<millis> next_deadline() const;
 
@@ -126,6 +133,7 @@ class simulator {
         std::string message_id;
         record<deliver_sm_t> pdu;
         session_id origin = 0; // the session that submitted the message
+        unsigned attempt = 1;
     };
     struct account_state {
         const profile *prof = nullptr;
@@ -194,6 +202,7 @@ class simulator {
     std::uint64_t serial_ = 0;
     std::size_t queued_receipts_ = 0;
     std::uint16_t mo_reference_ = 0;
+    redeliveries<delivery> redeliveries_;
     counters stats_;
 };
 

@@ -54,6 +54,7 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
     // The ESME keeps the link alive; the simulator asks only when told to.
     o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
     o.first_sequence_number = hub_.config().first_sequence_number;
+    o.response_timeout = std::chrono::milliseconds(hub_.config().deliver_timeout_ms);
     auto e = session::engine::create(o);
     if (!e) {
         line(log_level::error, "no session: " + e.error().text());
@@ -93,6 +94,10 @@ void smsc_connection::pull_events(io::time_point now)
             // A deliver_sm_resp: the simulator counts it.
             if (resp->octets.size() >= 16)
                 (void)hub_.handle(sid_, resp->octets, wall_now(), woken);
+            if (resp->status == command_status::ESME_ROK)
+                mo_out_.erase(resp->user);
+            else
+                mo_failed(resp->user);
         } else if (std::get_if<session::bound>(ev)) {
             bound_ = true;
             receives_ = hub_.bound(sid_) & (bind_rx | bind_trx);
@@ -106,6 +111,7 @@ void smsc_connection::pull_events(io::time_point now)
             line(log_level::warn, std::string("protocol error: ") + std::string(pe->reason));
         } else if (auto *t = std::get_if<session::timed_out>(ev)) {
             line(log_level::warn, "no answer to deliver_sm " + std::to_string(t->sequence_number));
+            mo_failed(t->user);
         } else if (auto *c = std::get_if<session::closed>(ev)) {
             line(log_level::info, "closed: " + std::string(c->text));
             if (c->why == session::close_reason::unbound && unbinding_)
@@ -219,8 +225,29 @@ void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point
 void smsc_connection::send_receipt(delivery &d, io::time_point now)
 {
     // A receipt the window does not take now goes with the others later.
-    if (!engine_->send(d.pdu, 0, now))
+    if (!send_delivery(d, now))
         outbox_.push_back(std::move(d));
+}
+
+result<std::uint32_t> smsc_connection::send_delivery(delivery &d, io::time_point now)
+{
+    std::uint64_t user = d.message_id.empty() ? ++last_user_ : 0;
+    auto seq = engine_->send(d.pdu, user, now);
+    if (seq && user)
+        mo_out_.emplace(user, std::move(d)); // the caller drops what it sent
+    return seq;
+}
+
+void smsc_connection::mo_failed(std::uint64_t user)
+{
+    auto it = mo_out_.find(user);
+    if (it == mo_out_.end())
+        return;
+    delivery d = std::move(it->second);
+    mo_out_.erase(it);
+    line(log_level::info,
+         "mobile-originated message not taken, try " + std::to_string(d.attempt));
+    hub_.mo_failed(std::move(d), wall_now());
 }
 
 void smsc_connection::send_mail(io::time_point now)
@@ -232,7 +259,7 @@ void smsc_connection::send_mail(io::time_point now)
     for (delivery &d : mail)
         outbox_.push_back(std::move(d));
     while (!outbox_.empty() && engine_->can_send()) {
-        if (auto seq = engine_->send(outbox_.front().pdu, 0, now); !seq) {
+        if (auto seq = send_delivery(outbox_.front(), now); !seq) {
             if (seq.error().code() != static_cast<int>(session::errc::window_full) &&
                 seq.error().code() != static_cast<int>(session::errc::throttled)) {
                 line(log_level::warn, "receipt not sent: " + seq.error().text());
@@ -391,6 +418,13 @@ void smsc_connection::end_session()
     std::deque<delivery> rest = std::move(outbox_);
     outbox_.clear();
     hub_.give_back(sid_, rest);
+    // MO messages sent and not answered: the session went before their answer.
+    std::vector<std::uint64_t> unanswered;
+    for (const auto &[user, d] : mo_out_)
+        unanswered.push_back(user);
+    std::sort(unanswered.begin(), unanswered.end());
+    for (std::uint64_t user : unanswered)
+        mo_failed(user);
     hub_.close_session(sid_);
 }
 

@@ -73,6 +73,10 @@ class smsc_connection : public io::connection_handler {
     std::size_t bytes_out(std::span<std::uint8_t> room);
     void send_mail(io::time_point now);
     void send_receipt(delivery &d, io::time_point now);
+    // Sends one deliver_sm; an MO message is kept until its answer comes.
+    result<std::uint32_t> send_delivery(delivery &d, io::time_point now);
+    // An MO message refused or unanswered goes back to the simulator.
+    void mo_failed(std::uint64_t user);
     void wake(const std::vector<session_id> &sessions);
     // Our unbind; false when the session cannot send one.
     bool start_unbind(io::time_point now);
@@ -91,6 +95,8 @@ class smsc_connection : public io::connection_handler {
     std::vector<held_answer> held_;
     std::deque<std::uint8_t> extra_out_; // doubled answers, after the engine's octets
     std::deque<delivery> outbox_;
+    std::unordered_map<std::uint64_t, delivery> mo_out_; // sent, by the engine's user tag
+    std::uint64_t last_user_ = 0;
     std::unique_ptr<capture_file> capture_;
     io::time_point seen_{};
     millis seen_wall_ = 0;

@@ -7,6 +7,10 @@
 //              replace_sm and cancel_sm on the store, enquire_link, unbind
 //   mo         binds a receiver, prints "bound", then prints each deliver_sm
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
+//   mo_retry M binds a receiver, prints "bound", refuses the first deliver_sm
+//              with ESME_RSYSERR (M = refuse) or leaves it unanswered
+//              (M = ignore), prints "first TEXT", takes the next one, prints
+//              "again TEXT" and exits
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
 //   fault A    binds account A (password pw) as a transceiver, submits one
@@ -226,6 +230,27 @@ async function order(account) {
     s.unbind(() => process.exit(0));
 }
 
+async function moRetry(mode) {
+    const s = await session();
+    let first = true;
+    s.on('deliver_sm', pdu => {
+        const text = pdu.short_message.message;
+        if (first) {
+            first = false;
+            console.log('first ' + text);
+            if (mode === 'refuse')
+                s.send(pdu.response({command_status: 0x08}));
+            return;
+        }
+        s.send(pdu.response());
+        console.log('again ' + text);
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_receiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_receiver', r.command_status, 0);
+    console.log('bound');
+}
+
 async function sequence() {
     const seen = [];
     const s = await session();
@@ -266,6 +291,7 @@ const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'window' ? windowed()
           : scenario === 'fault' ? fault(extra)
           : scenario === 'order' ? order(extra)
+          : scenario === 'mo_retry' ? moRetry(extra)
           : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));

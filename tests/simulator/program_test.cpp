@@ -234,17 +234,27 @@ TEST(Program, SigtermUnbindsEverySession)
     EXPECT_NE(stats.find("\"unbind\":5"), std::string::npos) << stats;
 }
 
+// The HTTP API's port from the simulator's line for it, or 0.
+int http_port(child_process &smsc)
+{
+    std::smatch m;
+    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
+    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s))
+        return 0;
+    // The line is written whole; its end may come in a later read.
+    for (int i = 0; i < 100 && !std::regex_search(smsc.out, m, http_line); ++i)
+        (void)smsc.wait_for("\n\n", 100ms);
+    return m.empty() ? 0 : std::stoi(m[1]);
+}
+
 TEST(Program, HttpApi)
 {
     child_process smsc;
     int port = start_smsc(smsc, {"--threads", "1", "--http-port", "0"});
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
-    ASSERT_TRUE(smsc.wait_for("\nhttp on 127.0.0.1:", 10s)) << smsc.out;
-    ASSERT_TRUE(smsc.wait_for("\n", 1s));
-    std::smatch m;
-    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
-    ASSERT_TRUE(std::regex_search(smsc.out, m, http_line)) << smsc.out;
-    httplib::Client api("127.0.0.1", std::stoi(m[1]));
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out;
+    httplib::Client api("127.0.0.1", http);
     api.set_read_timeout(10, 0);
 
     auto stats = api.Get("/stats");
@@ -286,6 +296,35 @@ TEST(Program, HttpApi)
 
     smsc.signal(SIGINT);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+}
+
+TEST(Program, MoRefusedOrUnansweredGoesAgain)
+{
+    testutil::TempDir dir;
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--http-port", "0", "--json", "--config",
+                                 dir.write("smsc.toml", "mo_retry_ms = 200\nmo_tries = 2\n"
+                                                        "deliver_timeout_ms = 300\n")});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out;
+    httplib::Client api("127.0.0.1", http);
+    for (const char *mode : {"refuse", "ignore"}) {
+        SCOPED_TRACE(mode);
+        child_process client;
+        ASSERT_TRUE(client.start(node_client("mo_retry", port, mode)));
+        ASSERT_TRUE(client.wait_for("bound\n", 20s)) << client.out << client.err;
+        auto mo = api.Post("/mo?account=demo&from=447700900001&to=12345", mode, "text/plain");
+        ASSERT_TRUE(mo);
+        EXPECT_EQ(mo->status, 200);
+        EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
+        EXPECT_EQ(client.out, "bound\nfirst " + std::string(mode) + "\nagain " + mode + "\n");
+    }
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    EXPECT_NE(smsc.out.find("\"mo\":{\"sent\":4,\"redelivered\":2,\"given_up\":0}"),
+              std::string::npos)
+        << smsc.out;
 }
 
 TEST(Program, MoFromAFile)
