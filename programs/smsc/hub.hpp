@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "latency_histogram.hpp"
 #include "simulator.hpp"
 
 namespace tarvex::smsc {
@@ -80,9 +81,12 @@ class hub {
         counters stats;
         std::size_t stored = 0, store_limit = 0, receipts_pending = 0;
         std::uint64_t dropped = 0;
+        latency_counts latency;
     };
     snapshot stats();
     void count_bound(int delta) { bound_now_ += delta; }
+    // An answer went `micros` after its request came (no lock).
+    void count_latency(std::uint64_t micros) { latency_.add(micros); }
     long bound_now() const { return bound_now_; }
 
   private:
@@ -93,6 +97,7 @@ class hub {
     std::unordered_map<session_id, std::deque<delivery>> mail_;
     std::atomic<session_id> last_session_{0};
     std::atomic<long> bound_now_{0};
+    latency_histogram latency_;
 };
 
 } // namespace tarvex::smsc

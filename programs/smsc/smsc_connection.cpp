@@ -132,8 +132,10 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
     // The account's window: a request beyond it, with that many unanswered,
     // is refused as real SMSCs refuse an ESME that does not wait.
     if (window_ && engine_->backlog() > window_) {
-        if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok)
+        if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok) {
             hub_.count_sent(std::string(r.pdu.name()) + "_resp");
+            count_latency(now, now);
+        }
         line(log_level::debug, std::string(r.pdu.name()) + " beyond the window");
         return;
     }
@@ -153,25 +155,32 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         return; // dropped: the request stays unanswered
     if (rep.delay > 0) {
         io::time_point at = now + std::chrono::milliseconds(rep.delay);
-        held_.push_back({at, r.tok, std::move(rep), false});
+        held_.push_back({at, r.tok, std::move(rep), false, now});
         return;
     }
-    answer(r.tok, std::move(rep), now);
+    answer(r.tok, std::move(rep), now, now);
 }
 
-void smsc_connection::answer(session::token tok, reply rep, io::time_point now)
+void smsc_connection::count_latency(io::time_point arrived, io::time_point now)
+{
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - arrived).count();
+    hub_.count_latency(us > 0 ? static_cast<std::uint64_t>(us) : 0);
+}
+
+void smsc_connection::answer(session::token tok, reply rep, io::time_point arrived,
+                             io::time_point now)
 {
     if (rep.reorder_wait > 0) {
         bool holding = std::any_of(held_.begin(), held_.end(),
                                    [](const held_answer &h) { return h.reordered; });
         if (!holding) {
             io::time_point at = now + std::chrono::milliseconds(rep.reorder_wait);
-            held_.push_back({at, tok, std::move(rep), true});
+            held_.push_back({at, tok, std::move(rep), true, arrived});
             return;
         }
         // Another one waits: this one overtakes it.
     }
-    send_answer(tok, rep, now);
+    send_answer(tok, rep, arrived, now);
     release_reordered(now);
 }
 
@@ -181,14 +190,15 @@ void smsc_connection::release_reordered(io::time_point now)
         if (held_[i].reordered) {
             held_answer h = std::move(held_[i]);
             held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
-            send_answer(h.tok, h.rep, now);
+            send_answer(h.tok, h.rep, h.arrived, now);
         } else {
             ++i;
         }
     }
 }
 
-void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point now)
+void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point arrived,
+                                  io::time_point now)
 {
     if (cut_)
         return;
@@ -208,12 +218,14 @@ void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point
         // generic_nack goes out beside it, between the engine's PDUs, and
         // the request stays in the engine's backlog.
         extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
+        count_latency(arrived, now);
         return;
     }
     if (auto ok = engine_->answer_pdu(tok, pdu, now); !ok) {
         line(log_level::warn, "answer refused: " + ok.error().text());
         return;
     }
+    count_latency(arrived, now);
     if (rep.duplicate)
         extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
     if (rep.then == then_do::unbind) {
@@ -295,9 +307,9 @@ void smsc_connection::on_deadline(io::time_point now)
             held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
             // A reordered one whose wait is over goes as it is.
             if (h.reordered)
-                send_answer(h.tok, h.rep, now);
+                send_answer(h.tok, h.rep, h.arrived, now);
             else
-                answer(h.tok, std::move(h.rep), now);
+                answer(h.tok, std::move(h.rep), h.arrived, now);
             i = 0;
         } else {
             ++i;

@@ -60,13 +60,15 @@ class smsc_connection : public io::connection_handler {
         session::token tok;
         reply rep;
         bool reordered = false;
+        io::time_point arrived; // of the request, for the latency
     };
 
     void pull_events(io::time_point now);
     void on_request(const session::request_received &r, io::time_point now);
     // Sends the answer, or holds it for reordering.
-    void answer(session::token tok, reply rep, io::time_point now);
-    void send_answer(session::token tok, reply &rep, io::time_point now);
+    void answer(session::token tok, reply rep, io::time_point arrived, io::time_point now);
+    void send_answer(session::token tok, reply &rep, io::time_point arrived, io::time_point now);
+    void count_latency(io::time_point arrived, io::time_point now);
     // The answers held for reordering go, after the one just sent.
     void release_reordered(io::time_point now);
     // The engine's octets, then the extra ones between its PDUs.

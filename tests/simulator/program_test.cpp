@@ -141,6 +141,13 @@ TEST(Program, AccountWindowRefusesWhatGoesBeyond)
     EXPECT_EQ(client.out, "ok\n") << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    // The bind and the refusal at once, the two held 300 ms each: the
+    // latency counts from the request's arrival, through the hold.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(smsc.out, m,
+                                  std::regex("\nresponse latency: 4 answers, mean ([0-9.]+) ms")))
+        << smsc.out;
+    EXPECT_GE(std::stod(m[1]), 150.0) << smsc.out;
 }
 
 // An account per fault kind, each with a profile of that rule alone.
@@ -291,7 +298,10 @@ TEST(Program, HttpApi)
     for (const char *want : {"# TYPE tarvex_smsc_binds_total counter\n",
                              "tarvex_smsc_binds_total{type=\"receiver\"} 1\n",
                              "tarvex_smsc_pdus_out_total{pdu=\"deliver_sm\"} 1\n",
-                             "tarvex_smsc_store_messages 0\n"})
+                             "tarvex_smsc_store_messages 0\n",
+                             "# TYPE tarvex_smsc_response_latency_seconds histogram\n",
+                             "tarvex_smsc_response_latency_seconds_bucket{le=\"+Inf\"} 1\n",
+                             "tarvex_smsc_response_latency_seconds_count 1\n"})
         EXPECT_NE(metrics->body.find(want), std::string::npos) << want << metrics->body;
 
     smsc.signal(SIGINT);
