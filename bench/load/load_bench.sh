@@ -14,16 +14,7 @@ window=50
 smsc=$build/bench/bench_smsc
 smload=$build/programs/smload/smload
 [ -x "$smsc" ] && [ -x "$smload" ] || { echo "build $smsc and $smload first" >&2; exit 1; }
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-cores=$(nproc)
-threads=$(( cores >= 8 ? 4 : (cores + 1) / 2 ))
+. bench/load_prologue.sh
 start_smsc() {
   rm -f "$tmp/port"
   "$smsc" --threads "$1" --port-file "$tmp/port" >/dev/null &

@@ -14,16 +14,7 @@ window=50
 smsc=$build/programs/smsc/tarvex-smsc
 smload=$build/programs/smload/smload
 [ -x "$smsc" ] && [ -x "$smload" ] || { echo "build $smsc and $smload first" >&2; exit 1; }
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-cores=$(nproc)
-threads=$(( cores >= 8 ? 4 : (cores + 1) / 2 ))
+. bench/load_prologue.sh
 start_tarvex() {
   "$smsc" --port 0 --threads "$1" --log-level error ${2:+--config "$2"} >"$tmp/smsc.out" 2>/dev/null &
   smsc_pid=$!

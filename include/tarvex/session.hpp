@@ -368,6 +368,13 @@ class TARVEX_EXTERN engine {
     }
     // Answers with a response encoded already; its sequence_number is set.
     result<void> answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now);
+    // Answers the request with a generic_nack of `status` instead of its
+    // own response, as for a request the application cannot take at all;
+    // ESME_ROK is refused (errc::bad_pdu).
+    result<void> answer_generic_nack(token tok, command_status status, time_point now);
+    // Lets the request go unanswered: the token ends and leaves the
+    // backlog, and nothing is sent (the peer's request may time out).
+    result<void> forget(token tok);
     // Requests of the peer left to answer.
     std::size_t backlog() const noexcept;
 

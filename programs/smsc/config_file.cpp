@@ -303,7 +303,7 @@ void read_top(reader &r, const toml::table &top, settings &s)
 {
     r.only(top, "", {"seed", "system_id", "message_id", "store_limit", "receipt_delay_ms",
                      "first_sequence_number", "enquire_link_ms", "final_states", "route",
-                     "account", "rule", "profile", "mo_retry_ms", "mo_tries",
+                     "unavailable", "account", "rule", "profile", "mo_retry_ms", "mo_tries",
                      "deliver_timeout_ms"});
     if (auto *n = top.get("mo_retry_ms"))
         s.mo_retry_ms = r.integer(*n, "mo_retry_ms", 0, 86400000);
@@ -338,22 +338,30 @@ void read_top(reader &r, const toml::table &top, settings &s)
         s.receipt_delay = r.range(*n, "receipt_delay_ms");
     if (auto *n = top.get("final_states"))
         read_final_states(r, r.table(*n, "final_states"), s);
-    if (auto *n = top.get("route")) {
-        const toml::array &a = r.tables(*n, "route");
+    // Routes want a state; an unavailable prefix without one holds its messages.
+    auto prefixes = [&](const char *key, bool want_state, std::vector<prefix_state> &out) {
+        const toml::node *n = top.get(key);
+        if (!n)
+            return;
+        const toml::array &a = r.tables(*n, key);
         for (std::size_t i = 0; i < a.size(); ++i) {
-            std::string where = indexed("route", i);
+            std::string where = indexed(key, i);
             const toml::table &t = *a.get(i)->as_table();
             r.only(t, where, {"prefix", "state", "error"});
             prefix_state p;
-            if (!t.get("prefix") || !t.get("state"))
-                r.fail(&t, where, "wants prefix and state");
+            if (!t.get("prefix") || (want_state && !t.get("state")))
+                r.fail(&t, where, want_state ? "wants prefix and state" : "wants prefix");
             p.prefix = r.text(*t.get("prefix"), where + ".prefix", 64);
-            p.state = r.state(*t.get("state"), where + ".state");
+            p.state = message_state::enroute;
+            if (auto *st = t.get("state"))
+                p.state = r.state(*st, where + ".state");
             if (auto *e = t.get("error"))
                 p.error = static_cast<unsigned>(r.integer(*e, where + ".error", 0, 999));
-            s.routes.push_back(p);
+            out.push_back(p);
         }
-    }
+    };
+    prefixes("route", true, s.routes);
+    prefixes("unavailable", false, s.unavailable);
     if (auto *n = top.get("profile")) {
         const toml::array &a = r.tables(*n, "profile");
         for (std::size_t i = 0; i < a.size(); ++i) {

@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include "time_stamp.hpp"
+
 namespace tarvex::smsc {
 
 struct http_api::state {
@@ -91,6 +93,14 @@ result<std::unique_ptr<http_api>> http_api::start(hub &h, const std::string &add
             if (!n)
                 return text_reply(res, 400, n.error().text());
             res.set_content("{\"parts\":" + std::to_string(*n) + "}\n", "application/json");
+        });
+        srv.Post("/available", [&h](const httplib::Request &req, httplib::Response &res) {
+            if (!req.has_param("prefix"))
+                return text_reply(res, 400, "wants the parameter prefix");
+            auto n = h.set_available(req.get_param_value("prefix"), wall_now());
+            if (!n)
+                return text_reply(res, 404, n.error().text());
+            res.set_content("{\"alerts\":" + std::to_string(*n) + "}\n", "application/json");
         });
         int bound = port == 0 ? srv.bind_to_any_port(address)
                               : (srv.bind_to_port(address, port) ? port : -1);

@@ -3,6 +3,7 @@
 //   GET  /metrics                      the same for Prometheus
 //   POST /profile?account=A&profile=P  switches the account's fault profile
 //   POST /mo?account=A&from=F&to=T     a mobile-originated message, the body its text
+//   POST /available?prefix=P           destinations under an unavailable prefix back
 // Errors are 400 (or 404) with a line saying what is wrong.
 #ifndef TARVEX_SMSC_HTTP_API_HPP
 #define TARVEX_SMSC_HTTP_API_HPP

@@ -87,6 +87,12 @@ result<std::size_t> hub::inject_mo(std::string_view system_id, std::string_view 
     return sim_.inject_mo(system_id, from, to, text);
 }
 
+result<std::size_t> hub::set_available(std::string_view prefix, millis now)
+{
+    std::lock_guard lock(m_);
+    return sim_.set_available(prefix, now);
+}
+
 unsigned hub::window_of(session_id sid)
 {
     std::lock_guard lock(m_);

@@ -64,6 +64,8 @@ class hub {
     }
     std::optional<millis> next_deadline();
     result<void> set_profile(std::string_view system_id, std::string_view profile);
+    // Destinations under `prefix` available again; the alerts it makes.
+    result<std::size_t> set_available(std::string_view prefix, millis now);
     // A mobile-originated message for the account's receivers; its parts.
     result<std::size_t> inject_mo(std::string_view system_id, std::string_view from,
                                   std::string_view to, std::string_view text);

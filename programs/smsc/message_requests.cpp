@@ -51,6 +51,7 @@ message *simulator::accept(message m, const fault_decision &f, millis now)
         outcome o = decide_outcome(settings_, d.to.addr, random_);
         d.planned = o.state;
         d.error = o.error;
+        note_unavailable(m, d);
     }
     for (const fault_rule *r : f.vendor_tlvs)
         m.vendor_tlvs.push_back({r->tag, r->value});
@@ -73,6 +74,10 @@ void simulator::schedule(message &m, millis now)
     if (m.expires && *m.expires <= m.attempt)
         m.attempt = std::max(now, *m.expires);
     timers_.push({m.attempt, m.serial, m.generation, m.id});
+    // The notification marks the start of delivery: the scheduled time, or
+    // acceptance, before the receipt delay.
+    if (notification_wanted(m.registered_delivery) && !m.notified)
+        timers_.push({start, m.serial, m.generation, m.id, true});
 }
 
 void simulator::finish(message &m, message_state forced, bool force, millis at)
@@ -86,23 +91,32 @@ void simulator::finish(message &m, message_state forced, bool force, millis at)
 
 void simulator::queue_receipts(const message &m)
 {
+    for (const destination &d : m.to)
+        if (receipt_wanted(m.registered_delivery, d.outcome))
+            if (auto pdu = build_receipt_pdu(m, d))
+                queue_report(m, std::move(*pdu));
+}
+
+void simulator::queue_notifications(message &m, millis at)
+{
+    m.notified = true;
+    for (const destination &d : m.to)
+        if (auto pdu = build_notification_pdu(m, d, at))
+            queue_report(m, std::move(*pdu));
+}
+
+void simulator::queue_report(const message &m, record<deliver_sm_t> pdu)
+{
     account_state &a = accounts_[m.account];
-    for (const destination &d : m.to) {
-        if (!receipt_wanted(m.registered_delivery, d.outcome))
-            continue;
-        auto pdu = build_receipt_pdu(m, d);
-        if (!pdu)
-            continue;
-        for (const auto &[tag, value] : m.vendor_tlvs)
-            (void)pdu->add_tlv(tag, value);
-        // Receipts for an account no receiver takes are bounded as the store is.
-        if (a.receipts.size() >= settings_.store_limit && !a.receipts.empty()) {
-            a.receipts.pop_front();
-            --queued_receipts_;
-        }
-        a.receipts.push_back({m.id, std::move(*pdu), m.origin});
-        ++queued_receipts_;
+    for (const auto &[tag, value] : m.vendor_tlvs)
+        (void)pdu.add_tlv(tag, value);
+    // Receipts for an account no receiver takes are bounded as the store is.
+    if (a.receipts.size() >= settings_.store_limit && !a.receipts.empty()) {
+        a.receipts.pop_front();
+        --queued_receipts_;
     }
+    a.receipts.push_back({m.id, std::move(pdu), m.origin});
+    ++queued_receipts_;
 }
 
 namespace {

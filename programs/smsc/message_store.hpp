@@ -51,6 +51,7 @@ struct message {
     std::optional<millis> scheduled, expires;
     millis attempt = 0;     // when the outcome takes effect
     unsigned generation = 0; // moves on when replace_sm changes the times
+    bool notified = false;   // its intermediate notification went
     message_state state = message_state::enroute;
     millis done = 0; // when it reached its final state
     // The state query_sm reports: the first destination's.

@@ -20,7 +20,14 @@ bool receipt_wanted(std::uint8_t registered_delivery, message_state state)
     }
 }
 
+bool notification_wanted(std::uint8_t registered_delivery)
+{
+    return registered_delivery & 0x10;
+}
+
 namespace {
+
+constexpr std::uint8_t esm_receipt = 0x04, esm_intermediate = 0x20;
 
 // The message's text for the receipt's `text` field: its user data after
 // any UDH, decoded by data_coding; octets that are not text shown as '.'.
@@ -38,34 +45,41 @@ std::string message_text(const message &m)
     return out;
 }
 
-} // namespace
+// What a report tells of one destination.
+struct report {
+    message_state state;
+    unsigned error;
+    millis done;
+    std::uint8_t esm_class;
+};
 
-std::string receipt_text(const message &m, const destination &d)
+std::string report_text(const message &m, const report &rep)
 {
     char err[8];
-    std::snprintf(err, sizeof err, "%03u", d.error % 1000);
+    std::snprintf(err, sizeof err, "%03u", rep.error % 1000);
     text::receipt r;
     r.id = m.id;
     r.sub = "001";
-    r.dlvrd = d.outcome == message_state::delivered ? "001" : "000";
+    r.dlvrd = rep.state == message_state::delivered ? "001" : "000";
     r.submit_date = format_receipt_date(m.submitted);
-    r.done_date = format_receipt_date(m.done);
-    r.stat = std::string(stat_word(d.outcome));
+    r.done_date = format_receipt_date(rep.done);
+    r.stat = std::string(stat_word(rep.state));
     r.err = err;
     r.text = message_text(m);
     return text::build_receipt(r);
 }
 
-result<record<deliver_sm_t>> build_receipt_pdu(const message &m, const destination &d)
+result<record<deliver_sm_t>> report_pdu(const message &m, const destination &d,
+                                        const report &rep)
 {
     record<deliver_sm_t> r;
     r->source_addr_ton = d.to.ton;
     r->source_addr_npi = d.to.npi;
     r->dest_addr_ton = m.from.ton;
     r->dest_addr_npi = m.from.npi;
-    r->esm_class = 0x04;
+    r->esm_class = rep.esm_class;
     r->data_coding = text::gsm7_coding;
-    auto body = text::encode(receipt_text(m, d), text::gsm7_coding, true);
+    auto body = text::encode(report_text(m, rep), text::gsm7_coding, true);
     if (!body)
         return body.error();
     if (auto ok = r.set_text(&deliver_sm_t::service_type, m.service_type); !ok)
@@ -78,9 +92,28 @@ result<record<deliver_sm_t>> build_receipt_pdu(const message &m, const destinati
         return ok.error();
     if (auto ok = r.add_tlv(tlv::receipted_message_id, m.id); !ok)
         return ok.error();
-    if (auto ok = r.add_tlv(tlv::message_state, static_cast<std::uint8_t>(d.outcome)); !ok)
+    if (auto ok = r.add_tlv(tlv::message_state, static_cast<std::uint8_t>(rep.state)); !ok)
         return ok.error();
     return r;
+}
+
+} // namespace
+
+std::string receipt_text(const message &m, const destination &d)
+{
+    return report_text(m, {d.outcome, d.error, m.done, esm_receipt});
+}
+
+result<record<deliver_sm_t>> build_receipt_pdu(const message &m, const destination &d)
+{
+    return report_pdu(m, d, {d.outcome, d.error, m.done, esm_receipt});
+}
+
+result<record<deliver_sm_t>> build_notification_pdu(const message &m, const destination &d,
+                                                    millis at)
+{
+    // On its way, the message has no error yet.
+    return report_pdu(m, d, {message_state::enroute, 0, at, esm_intermediate});
 }
 
 } // namespace tarvex::smsc

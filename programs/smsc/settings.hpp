@@ -84,6 +84,9 @@ struct settings {
     millis_range receipt_delay;
     std::vector<state_share> final_states{{message_state::delivered, 100, 0}};
     std::vector<prefix_state> routes;
+    // Destinations out of reach until marked available again: messages to
+    // them wait (state ENROUTE), or end in the state given.
+    std::vector<prefix_state> unavailable;
     std::vector<account> accounts;
     std::vector<fault_rule> rules; // for every account, besides its profile's
     std::vector<profile> profiles; // the built-in ones, then the configured ones

@@ -54,7 +54,7 @@ int bind_index(std::uint8_t type) { return type == bind_tx ? 0 : type == bind_rx
 
 simulator::simulator(settings s)
     : settings_(std::move(s)), random_(settings_.seed), store_(settings_.store_limit),
-      accounts_(settings_.accounts.size())
+      accounts_(settings_.accounts.size()), unavailable_(settings_.unavailable)
 {
     for (std::size_t i = 0; i < accounts_.size(); ++i)
         accounts_[i].prof = find_profile(settings_, settings_.accounts[i].profile);
@@ -324,12 +324,18 @@ void simulator::hand_out(std::vector<delivery> &out)
 {
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         account_state &a = accounts_[i];
+        while (!a.alerts.empty() && !a.receivers.empty()) {
+            delivery d{*receiver_of(i, 0), i, {}, {}, 1, std::move(a.alerts.front())};
+            a.alerts.pop_front();
+            out.push_back(std::move(d));
+            ++stats_.pdus_out["alert_notification"];
+        }
         while (!a.receipts.empty() && !a.receivers.empty()) {
             queued_receipt q = std::move(a.receipts.front());
             a.receipts.pop_front();
             --queued_receipts_;
             out.push_back({*receiver_of(i, q.origin), i, std::move(q.message_id),
-                           std::move(q.pdu), q.attempt});
+                           std::move(q.pdu), q.attempt, {}});
             ++(out.back().message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
             ++stats_.pdus_out["deliver_sm"];
         }
@@ -342,8 +348,18 @@ std::vector<delivery> simulator::due(millis now)
         timer t = timers_.top();
         timers_.pop();
         message *m = store_.find(t.id);
-        if (m && m->serial == t.serial && m->generation == t.generation && !m->final())
+        if (!m || m->serial != t.serial || m->generation != t.generation || m->final())
+            continue;
+        bool expired = m->expires && *m->expires <= t.at;
+        if (!t.notify && !expired && held(*m)) {
+            // It waits for its destination, or for its validity to end.
+            waiting_.push_back(m->id);
+            if (m->expires)
+                timers_.push({*m->expires, m->serial, m->generation, m->id});
+        } else if (!t.notify)
             finish(*m, message_state::enroute, false, t.at);
+        else if (!m->expires || *m->expires > t.at)
+            queue_notifications(*m, t.at);
     }
     for (delivery &d : redeliveries_.due(now)) {
         accounts_[d.account].receipts.push_back(
@@ -372,6 +388,11 @@ void simulator::requeue(delivery d)
 {
     if (d.account >= accounts_.size())
         return;
+    if (d.alert) {
+        --stats_.pdus_out["alert_notification"];
+        accounts_[d.account].alerts.push_front(std::move(*d.alert));
+        return;
+    }
     --(d.message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
     --stats_.pdus_out["deliver_sm"];
     accounts_[d.account].receipts.push_front(
@@ -383,7 +404,7 @@ std::optional<millis> simulator::next_deadline() const
 {
     // Deliveries that wait while a receiver is there are due at once.
     for (const account_state &a : accounts_)
-        if (!a.receipts.empty() && !a.receivers.empty())
+        if ((!a.receipts.empty() || !a.alerts.empty()) && !a.receivers.empty())
             return std::numeric_limits<millis>::min();
     std::optional<millis> at = redeliveries_.next();
     if (!timers_.empty() && (!at || timers_.top().at < *at))

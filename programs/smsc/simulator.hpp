@@ -38,6 +38,8 @@ struct delivery {
     std::string message_id; // empty for a mobile-originated message
     record<deliver_sm_t> pdu;
     unsigned attempt = 1; // of a mobile-originated message: its try
+    // An alert_notification, sent instead of `pdu`.
+    std::optional<record<alert_notification_t>> alert;
 };
 
 // close_mid: half the answer is written, then the connection closes.
@@ -104,6 +106,12 @@ class simulator {
     result<std::size_t> inject_mo(std::string_view system_id, std::string_view from,
                                   std::string_view to, std::string_view text);
 
+    // Marks the destinations under an unavailable prefix available again:
+    // the messages that waited for them go on, and each account that sent
+    // to one of them gets an alert_notification for it. Gives the alerts;
+    // an error when no unavailable prefix is that one.
+    result<std::size_t> set_available(std::string_view prefix, millis now);
+
     // Switches the fault profile of an account; an error names what is unknown.
     result<void> set_profile(std::string_view system_id, std::string_view profile);
 
@@ -127,7 +135,16 @@ class simulator {
         std::uint64_t serial;
         unsigned generation;
         std::string id;
-        bool operator>(const timer &o) const { return at != o.at ? at > o.at : serial > o.serial; }
+        bool notify = false; // the intermediate notification, not the outcome
+        // At the same time a notification goes before any outcome.
+        bool operator>(const timer &o) const
+        {
+            if (at != o.at)
+                return at > o.at;
+            if (notify != o.notify)
+                return o.notify;
+            return serial > o.serial;
+        }
     };
     struct queued_receipt {
         std::string message_id;
@@ -141,6 +158,13 @@ class simulator {
         std::vector<session_id> receivers;
         std::size_t next_receiver = 0;
         std::deque<queued_receipt> receipts;
+        std::deque<record<alert_notification_t>> alerts;
+    };
+    // An account sent to a destination while it was unavailable.
+    struct asker {
+        std::size_t account = 0;
+        address esme, ms;
+        bool operator==(const asker &) const = default;
     };
 
     reply bind(session_id sid, std::uint8_t type, std::span<const std::uint8_t> pdu);
@@ -167,10 +191,19 @@ class simulator {
     // The message reaches its outcome at `at`; its receipts are queued.
     void finish(message &m, message_state forced, bool force, millis at);
     void queue_receipts(const message &m);
+    // The message's delivery starts at `at`: its intermediate notifications.
+    void queue_notifications(message &m, millis at);
+    void queue_report(const message &m, record<deliver_sm_t> pdu);
     // The session a receipt goes to: the one that submitted the message when
     // it receives too (a transceiver), so that its own matcher sees it; else
     // the account's receivers in turn.
     std::optional<session_id> receiver_of(std::size_t account, session_id origin);
+    // The unavailable prefix a destination is under, or null.
+    const prefix_state *unavailable_for(std::string_view to) const;
+    // Whether a destination of the message holds it until it is available.
+    bool held(const message &m) const;
+    // Takes the outcome an unavailable destination gives and notes who asked.
+    void note_unavailable(const message &m, destination &d);
     // Moves the queued receipts of accounts with receivers into `out`.
     void hand_out(std::vector<delivery> &out);
 
@@ -203,6 +236,9 @@ class simulator {
     std::size_t queued_receipts_ = 0;
     std::uint16_t mo_reference_ = 0;
     redeliveries<delivery> redeliveries_;
+    std::vector<prefix_state> unavailable_;
+    std::vector<asker> askers_;
+    std::vector<std::string> waiting_; // ids of messages held by a destination
     counters stats_;
 };
 

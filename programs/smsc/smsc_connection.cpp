@@ -5,15 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "time_stamp.hpp"
+
 namespace tarvex::smsc {
 
 namespace {
-
-millis wall_now()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // A time of the simulator's clock on the loop's.
 io::time_point steady_of(millis at, io::time_point now, millis wall)
@@ -55,6 +51,9 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
     o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
     o.first_sequence_number = hub_.config().first_sequence_number;
     o.response_timeout = std::chrono::milliseconds(hub_.config().deliver_timeout_ms);
+    // Room for a message_payload of 65535 octets beside every other field
+    // at its longest (a submit_multi's 254 destinations among them).
+    o.max_pdu = 0xFFFF + 8192;
     auto e = session::engine::create(o);
     if (!e) {
         line(log_level::error, "no session: " + e.error().text());
@@ -151,8 +150,13 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         engine_->close(now);
         return;
     }
-    if (rep.pdu.empty() && rep.then != then_do::close_mid)
-        return; // dropped: the request stays unanswered
+    if (rep.pdu.empty() && rep.then != then_do::close_mid) {
+        // Dropped: never answered, and out of the backlog that the window
+        // counts.
+        if (auto ok = engine_->forget(r.tok); !ok)
+            line(log_level::warn, "drop refused: " + ok.error().text());
+        return;
+    }
     if (rep.delay > 0) {
         io::time_point at = now + std::chrono::milliseconds(rep.delay);
         held_.push_back({at, r.tok, std::move(rep), false, now});
@@ -213,15 +217,13 @@ void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point
         return;
     }
     bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
-    if (nack) {
-        // The engine answers a request with its own response type only; a
-        // generic_nack goes out beside it, between the engine's PDUs, and
-        // the request stays in the engine's backlog.
-        extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
-        count_latency(arrived, now);
-        return;
-    }
-    if (auto ok = engine_->answer_pdu(tok, pdu, now); !ok) {
+    auto status = [&] {
+        return command_status{std::uint32_t{pdu[8]} << 24 | std::uint32_t{pdu[9]} << 16 |
+                              std::uint32_t{pdu[10]} << 8 | pdu[11]};
+    };
+    auto ok = nack ? engine_->answer_generic_nack(tok, status(), now)
+                   : engine_->answer_pdu(tok, pdu, now);
+    if (!ok) {
         line(log_level::warn, "answer refused: " + ok.error().text());
         return;
     }
@@ -243,6 +245,8 @@ void smsc_connection::send_receipt(delivery &d, io::time_point now)
 
 result<std::uint32_t> smsc_connection::send_delivery(delivery &d, io::time_point now)
 {
+    if (d.alert)
+        return engine_->send(*d.alert, 0, now);
     std::uint64_t user = d.message_id.empty() ? ++last_user_ : 0;
     auto seq = engine_->send(d.pdu, user, now);
     if (seq && user)

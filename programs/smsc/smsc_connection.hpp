@@ -75,7 +75,8 @@ class smsc_connection : public io::connection_handler {
     std::size_t bytes_out(std::span<std::uint8_t> room);
     void send_mail(io::time_point now);
     void send_receipt(delivery &d, io::time_point now);
-    // Sends one deliver_sm; an MO message is kept until its answer comes.
+    // Sends one deliver_sm, or an alert_notification when the delivery is
+    // one; an MO message is kept until its answer comes.
     result<std::uint32_t> send_delivery(delivery &d, io::time_point now);
     // An MO message refused or unanswered goes back to the simulator.
     void mo_failed(std::uint64_t user);

@@ -6,6 +6,12 @@
 
 namespace tarvex::smsc {
 
+millis wall_now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 std::string utc_stamp(bool with_date)
 {
     auto now = std::chrono::system_clock::now();

@@ -5,9 +5,14 @@
 
 #include <string>
 
+#include "smpp_time.hpp"
+
 namespace tarvex::smsc {
 
 std::string utc_stamp(bool with_date);
+
+// The wall clock in milliseconds since 1970, the simulator's time.
+millis wall_now();
 
 } // namespace tarvex::smsc
 

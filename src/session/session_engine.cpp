@@ -137,6 +137,16 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
         s.last_rx = s.now;
     while (!in.empty() && s.st != state::closed) {
         if (s.piece_len == 0) {
+            // A whole PDU at the front, as nearly every one comes, taken
+            // without the framer's call; frame() decides every other case.
+            if (in.size() >= 16) {
+                std::uint32_t length = detail::load32(in.data());
+                if (length >= 16 && length <= s.opt.max_pdu && length <= in.size()) {
+                    s.receive(in.first(length));
+                    in = in.subspan(length);
+                    continue;
+                }
+            }
             frame_result f = frame(in, s.opt.max_pdu);
             if (f.status == frame_status::complete) {
                 s.receive(in.first(f.length));
@@ -260,38 +270,82 @@ void engine::advance(time_point now)
 namespace {
 
 // What keeps the application's request `id` from going out now, if
-// anything.
-result<void> may_send(const session_impl &s, std::uint32_t id)
+// anything: the check alone, which every send passes through, makes no
+// error object; refusal() makes it for the send refused.
+enum class hold : std::uint8_t {
+    none,
+    closed,
+    unknown_pdu,
+    a_response,
+    unbind_call,
+    unbinding,
+    not_in_state,
+    bind_outstanding,
+    window_full,
+    throttled,
+};
+
+// Inlined into the sends: its call cost more than most of its checks.
+[[gnu::always_inline]] inline hold may_send(const session_impl &s, std::uint32_t id) noexcept
 {
     if (s.st == state::closed)
-        return fail(errc::closed, "tarvex::session: the session has ended");
+        return hold::closed;
     detail::pdu_index ix = detail::index_of(id);
     if (ix == detail::pdu_count)
-        return fail(errc::bad_pdu, "tarvex::session: the command_id is not an SMPP v3.4 PDU");
+        return hold::unknown_pdu;
     const detail::rule_row &row = detail::rule_of(ix, s.opt.side);
     if (!row.request && id != OUTBIND && id != ALERT_NOTIFICATION)
-        return fail(errc::not_allowed,
-                    "tarvex::session: a response goes out through answer(), not send()");
+        return hold::a_response;
     if (id == UNBIND)
-        return fail(errc::not_allowed, "tarvex::session: unbind goes out through unbind()");
+        return hold::unbind_call;
     if (s.unbinding)
-        return fail(errc::unbinding, "tarvex::session: the session is unbinding");
+        return hold::unbinding;
     if (detail::rule_at(ix, s.opt.side, s.st) != detail::cell::yes)
+        return hold::not_in_state;
+    if (detail::is_bind(id) && s.bind_pending)
+        return hold::bind_outstanding;
+    if (row.request && id != ENQUIRE_LINK) {
+        if (s.in_window >= s.opt.window)
+            return hold::window_full;
+        if (s.paused)
+            return hold::throttled;
+    }
+    return hold::none;
+}
+
+error refusal(const session_impl &s, std::uint32_t id, hold h)
+{
+    switch (h) {
+    case hold::closed:
+        return fail(errc::closed, "tarvex::session: the session has ended").error();
+    case hold::unknown_pdu:
+        return fail(errc::bad_pdu, "tarvex::session: the command_id is not an SMPP v3.4 PDU")
+            .error();
+    case hold::a_response:
+        return fail(errc::not_allowed,
+                    "tarvex::session: a response goes out through answer(), not send()")
+            .error();
+    case hold::unbind_call:
+        return fail(errc::not_allowed, "tarvex::session: unbind goes out through unbind()")
+            .error();
+    case hold::unbinding:
+        return fail(errc::unbinding, "tarvex::session: the session is unbinding").error();
+    case hold::not_in_state:
         return tarvex::detail::make_error(static_cast<int>(errc::not_allowed),
                                           "tarvex::session: %s may not be sent by the %s in "
                                           "state %s",
                                           std::string(tarvex::detail::code_name(command_id{id})).c_str(),
                                           std::string(to_string(s.opt.side)).c_str(),
                                           std::string(to_string(s.st)).c_str());
-    if (detail::is_bind(id) && s.bind_pending)
-        return fail(errc::not_allowed, "tarvex::session: a bind is outstanding");
-    if (row.request && id != ENQUIRE_LINK) {
-        if (s.in_window >= s.opt.window)
-            return fail(errc::window_full, "tarvex::session: the window is full");
-        if (s.paused)
-            return fail(errc::throttled, "tarvex::session: sends pause after throttling");
+    case hold::bind_outstanding:
+        return fail(errc::not_allowed, "tarvex::session: a bind is outstanding").error();
+    case hold::window_full:
+        return fail(errc::window_full, "tarvex::session: the window is full").error();
+    case hold::throttled:
+    case hold::none:
+        break;
     }
-    return {};
+    return fail(errc::throttled, "tarvex::session: sends pause after throttling").error();
 }
 
 } // namespace
@@ -306,11 +360,10 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
         s.now = now;
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
-    if (result<void> ok = may_send(s, id); !ok) {
-        if (ok.error().code() == static_cast<int>(errc::window_full) ||
-            ok.error().code() == static_cast<int>(errc::throttled))
+    if (hold h = may_send(s, id); h != hold::none) {
+        if (h == hold::window_full || h == hold::throttled)
             s.refused = true;
-        return ok.error();
+        return refusal(s, id, h);
     }
     bool request = detail::rule_of(detail::index_of(id), s.opt.side).request;
     std::uint32_t seq;
@@ -467,7 +520,10 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Writ
     auto status = command_status{detail::load32(p + 8)};
     s.out.commit(*n);
     s.drop_token(tok);
-    s.answered_request(req.command_id, status);
+    // Only an unbind or a bind changes anything once answered: the test
+    // here spares every other answer the call.
+    if (req.command_id == UNBIND || detail::is_bind(req.command_id))
+        s.answered_request(req.command_id, status);
     return {};
 }
 
@@ -503,6 +559,38 @@ result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, ti
                 .error();
         return copy_pdu(s, pdu);
     });
+}
+
+result<void> engine::answer_generic_nack(token tok, command_status status, time_point now)
+{
+    session_impl &s = *impl_;
+    if (status == command_status::ESME_ROK)
+        return fail(errc::bad_pdu, "tarvex::session::answer_generic_nack: a generic_nack "
+                                   "carries an error status, not ESME_ROK")
+            .error();
+    // The header alone, left uncommitted for answer_with to number.
+    return answer_with(s, tok, now, [&](std::uint32_t) -> result<std::size_t> {
+        std::uint8_t *p = s.out.room(s.mem, 16);
+        if (!p)
+            return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
+        detail::store32(p, 16);
+        detail::store32(p + 4, GENERIC_NACK);
+        detail::store32(p + 8, static_cast<std::uint32_t>(status));
+        return std::size_t{16};
+    });
+}
+
+result<void> engine::forget(token tok)
+{
+    session_impl &s = *impl_;
+    detail::incoming *e = s.token_entry(tok);
+    if (!e)
+        return fail(errc::bad_token, "tarvex::session::forget: no unanswered request has that token");
+    // A bind forgotten leaves room for the next one.
+    if (detail::is_bind(e->command_id))
+        s.bind_token = 0;
+    s.drop_token(tok);
+    return {};
 }
 
 std::size_t engine::backlog() const noexcept { return impl_->backlog; }

@@ -32,7 +32,8 @@ bool session_impl::grow_events(std::size_t n) noexcept
 
 const event *session_impl::pull() noexcept
 {
-    retired.free(mem);
+    if (retired.data())
+        retired.free(mem);
     current_in_ring = false;
     if (ev_count > 0) {
         const event *e = &events[ev_head];

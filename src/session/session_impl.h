@@ -17,6 +17,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "session_memory.h"
 #include "session_table.h"
@@ -26,6 +27,9 @@ namespace tarvex::session::detail {
 
 inline constexpr std::uint32_t nil = 0xFFFFFFFFu;
 inline constexpr std::uint32_t max_sequence = 0x7FFFFFFFu;
+// Requests outstanding at once beside the application's: enquire_link and
+// unbind of the engine.
+inline constexpr std::size_t internal_slots = 2;
 // The most events one step makes: a PDU received (response, protocol_error,
 // state_changed, bound, throttled, window_open, and the unbind that may
 // follow), a time-out, an answer.
@@ -63,9 +67,20 @@ inline constexpr bool borrows_input =
     std::is_same_v<E, request_received> || std::is_same_v<E, response> ||
     std::is_same_v<E, late_response> || std::is_same_v<E, protocol_error>;
 
+// The alternatives of `event` that borrow, as bits of their index: one
+// test where a visit would jump through a table, for every event pulled.
+template <std::size_t... I>
+constexpr std::uint32_t borrowing_bits(std::index_sequence<I...>) noexcept
+{
+    return ((borrows_input<std::variant_alternative_t<I, event>> ? 1u << I : 0u) | ...);
+}
+static_assert(std::variant_size_v<event> <= 32);
+inline constexpr std::uint32_t borrowing_alternatives =
+    borrowing_bits(std::make_index_sequence<std::variant_size_v<event>>{});
+
 inline bool borrows(const event &e) noexcept
 {
-    return std::visit([](const auto &v) { return borrows_input<std::decay_t<decltype(v)>>; }, e);
+    return e.index() < std::variant_size_v<event> && (borrowing_alternatives >> e.index() & 1u) != 0;
 }
 
 // What the closing sequence of events has left to give: they are made as
@@ -158,6 +173,21 @@ struct session_impl {
         commit_slot<E>();
         return true;
     }
+    // The same for the event that `make` returns, built in its slot: the
+    // conversion lets the compiler construct it there (g++ does) instead of
+    // copying a made event in, as an event with a view is some 260 octets.
+    template <class E, class Make> bool push_made(Make make) noexcept
+    {
+        struct made {
+            Make &m;
+            operator E() const noexcept { return m(); }
+        };
+        if (!make_room(1))
+            return false;
+        next_slot().template emplace<E>(made{make});
+        commit_slot<E>();
+        return true;
+    }
     // The slot the next event takes, to build it in place after
     // make_room(), and the count of it once it is whole. An empty ring
     // starts again at its front, beside the slot still held, so that the
@@ -185,7 +215,28 @@ struct session_impl {
     result<std::size_t> write_cleared(std::uint32_t id, command_status status);
 
     // requests.cpp
-    bool seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept;
+    // The next sequence_number whose slot is free or late, and that slot;
+    // false when the table must grow and no memory comes. Inline, as every
+    // send takes one. Fewer than half the slots are held by requests
+    // awaiting a response: a free or late slot is found within as many
+    // steps as are held.
+    bool seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept
+    {
+        if ((live + internal_slots + 1) * 2 > table.capacity() && !grow_table())
+            return false;
+        for (;;) {
+            std::uint32_t cand = next_seq;
+            next_seq = cand == max_sequence ? 1 : cand + 1;
+            std::uint32_t at = cand & mask;
+            slot_kind k = table[at].kind;
+            if (k == slot_kind::free || k == slot_kind::late) {
+                seq = cand;
+                slot = at;
+                return true;
+            }
+        }
+    }
+    bool grow_table() noexcept;
     void link(std::uint32_t slot) noexcept
     {
         outgoing &o = table[slot];
@@ -231,7 +282,14 @@ struct session_impl {
         return at;
     }
     bool send_internal(std::uint32_t id, std::uint32_t &seq) noexcept;
-    void request_done() noexcept;
+    // After a request ended: the window's opening, the unbind that waited
+    // for the last one. The test inline, as nearly always neither is due.
+    void request_done() noexcept
+    {
+        if (refused || unbinding)
+            window_or_unbind();
+    }
+    void window_or_unbind() noexcept;
     void throttle(const outgoing &o, command_status status) noexcept;
 
     // Requests of the peer awaiting the application's answer: slots reused

@@ -52,17 +52,21 @@ bool session_impl::write_empty_response(std::uint32_t id, command_status status,
     return true;
 }
 
+static error no_output_memory()
+{
+    return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
+}
+
 result<std::size_t> session_impl::write_record(std::uint32_t id, const void *rec)
 {
+    // One result, returned from every path, so that it is built in the
+    // caller's place (this runs for every record sent).
     std::uint8_t *p = out.room(mem, encode_room);
-    if (!p)
-        return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
-    result<std::size_t> n = tarvex::detail::encode(id, rec, {p, out.free_room()});
+    result<std::size_t> n =
+        p ? tarvex::detail::encode(id, rec, {p, out.free_room()}) : no_output_memory();
     if (!n && n.error().code() == TARVEX_ENOSPC) {
         p = out.room(mem, tarvex::detail::encoded_size(id, rec));
-        if (!p)
-            return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
-        n = tarvex::detail::encode(id, rec, {p, out.free_room()});
+        n = p ? tarvex::detail::encode(id, rec, {p, out.free_room()}) : no_output_memory();
     }
     return n;
 }

@@ -105,7 +105,7 @@ static void receive_request(session_impl &s, std::span<const std::uint8_t> p, st
         s.set_state(state::unbound);
     if (automatic) {
         if (!s.write_empty_response(resp, command_status::ESME_ROK, seq) ||
-            !s.push(request_received{{}, *v}))
+            !s.push_made<request_received>([&] { return request_received{{}, *v}; }))
             return s.out_of_memory();
         if (id == UNBIND)
             s.close_with(close_reason::unbound, "the peer unbound");
@@ -116,7 +116,8 @@ static void receive_request(session_impl &s, std::span<const std::uint8_t> p, st
                       command_status::ESME_RTHROTTLED, 0);
     }
     token t;
-    if (!s.take_token(seq, id, t) || !s.push(request_received{t, *v}))
+    if (!s.take_token(seq, id, t) ||
+        !s.push_made<request_received>([&] { return request_received{t, *v}; }))
         return s.out_of_memory();
     if (is_bind(id)) {
         s.bind_token = t.generation;
@@ -164,16 +165,9 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
             s.out_of_memory();
         return;
     }
-    // Built in its slot (receive made the room): the view is copied once.
-    response &r = s.next_slot().emplace<response>();
-    r.user = o.user;
-    r.request = command_id{o.command_id};
-    r.sequence_number = seq;
-    r.status = status;
-    r.octets = p;
-    if (v)
-        r.pdu = *v;
-    s.commit_slot<response>();
+    // receive made the room: this push does not fail.
+    s.push_made<response>(
+        [&] { return response{o.user, command_id{o.command_id}, seq, status, p, view()}; });
     if (!report_malformed())
         return s.out_of_memory();
     if (is_bind(o.command_id)) {
@@ -235,7 +229,7 @@ void session_impl::receive(std::span<const std::uint8_t> p) noexcept
     }
     if (id == OUTBIND)
         set_state(state::outbind);
-    if (!push(request_received{{}, *v}))
+    if (!push_made<request_received>([&] { return request_received{{}, *v}; }))
         out_of_memory();
 }
 

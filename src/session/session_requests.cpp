@@ -4,14 +4,6 @@
 
 namespace tarvex::session::detail {
 
-namespace {
-
-// Requests outstanding at once beside the application's: enquire_link and
-// unbind of the engine.
-constexpr std::size_t internal_slots = 2;
-
-} // namespace
-
 // Doubles the table, each entry moved to the slot of its sequence_number
 // under the wider mask (no two meet there: they did not under the narrower
 // one), and the live list linked again in its order.
@@ -49,24 +41,7 @@ static bool grow(session_impl &s) noexcept
     return true;
 }
 
-bool session_impl::seq_slot(std::uint32_t &seq, std::uint32_t &slot) noexcept
-{
-    // Fewer than half the slots held by requests awaiting a response: a
-    // free or late slot is found within as many steps as are held.
-    if ((live + internal_slots + 1) * 2 > table.capacity() && !grow(*this))
-        return false;
-    for (;;) {
-        std::uint32_t cand = next_seq;
-        next_seq = cand == max_sequence ? 1 : cand + 1;
-        std::uint32_t at = cand & mask;
-        slot_kind k = table[at].kind;
-        if (k == slot_kind::free || k == slot_kind::late) {
-            seq = cand;
-            slot = at;
-            return true;
-        }
-    }
-}
+bool session_impl::grow_table() noexcept { return grow(*this); }
 
 bool session_impl::send_internal(std::uint32_t id, std::uint32_t &seq) noexcept
 {
@@ -80,7 +55,7 @@ bool session_impl::send_internal(std::uint32_t id, std::uint32_t &seq) noexcept
     return true;
 }
 
-void session_impl::request_done() noexcept
+void session_impl::window_or_unbind() noexcept
 {
     if (refused && in_window < opt.window && !paused) {
         refused = false;

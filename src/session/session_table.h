@@ -18,16 +18,42 @@ enum pdu_index : std::uint8_t {
     pdu_count
 };
 
+// The place of each command_id in pdus.def, looked up by its response bit
+// and its low nine bits (every id of the 27 has no others): a table read
+// in place of a switch of 27 sparse cases, as this runs for every PDU sent
+// and received.
+inline constexpr std::uint32_t id_low_bits = 0x1FFu;
+using index_table = std::array<std::array<pdu_index, id_low_bits + 1>, 2>;
+
+constexpr index_table make_index_table()
+{
+    index_table t{};
+    for (auto &half : t)
+        for (pdu_index &ix : half)
+            ix = pdu_count;
+#define TVX_PDU(name, constant, id) t[(id) >> 31][(id) & id_low_bits] = ix_##name;
+#include "def_frame/pdus.def"
+    return t;
+}
+
+inline constexpr index_table pdu_indexes = make_index_table();
+
+constexpr std::size_t indexed_pdus()
+{
+    std::size_t n = 0;
+    for (const auto &half : pdu_indexes)
+        for (pdu_index ix : half)
+            n += ix != pdu_count;
+    return n;
+}
+static_assert(indexed_pdus() == pdu_count, "two command_ids share a place in the index table");
+
 // The place of a command_id in pdus.def, or pdu_count for one it lacks.
 inline pdu_index index_of(std::uint32_t command_id) noexcept
 {
-    switch (command_id) {
-#define TVX_PDU(name, constant, id)                                                        \
-    case id:                                                                               \
-        return ix_##name;
-#include "def_frame/pdus.def"
-    }
-    return pdu_count;
+    if ((command_id & ~(0x80000000u | id_low_bits)) != 0)
+        return pdu_count;
+    return pdu_indexes[command_id >> 31][command_id & id_low_bits];
 }
 
 enum class cell : std::uint8_t {

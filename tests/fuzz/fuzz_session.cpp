@@ -252,7 +252,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 6:
             if (!c.tokens.empty()) {
                 ts::token t = c.tokens[in.byte() % c.tokens.size()];
-                (void)e.answer(t, tarvex::command_status{in.byte() % 3 == 0 ? 0x58u : 0u}, now);
+                auto status = tarvex::command_status{in.byte() % 3 == 0 ? 0x58u : 0u};
+                switch (in.byte() % 4) {
+                case 0:
+                    (void)e.answer_generic_nack(t, status, now);
+                    break;
+                case 1:
+                    (void)e.forget(t);
+                    break;
+                default:
+                    (void)e.answer(t, status, now);
+                }
             }
             break;
         case 7:

@@ -96,6 +96,43 @@ TEST(Smload, EveryMessageAnsweredWithinTheWindow)
     }
 }
 
+// --split payload: the whole text in one message_payload, above the 1024
+// octets of a record's parameter up to the 65535 that the parameter's length
+// allows; the peer decodes each and keeps what it got.
+TEST(Smload, OneMessagePayloadUpToItsLimit)
+{
+    std::string cyrillic;
+    for (int i = 0; i < 2000; ++i)
+        cyrillic += "\xD0\xB6"; // U+0436, 2 octets of UCS-2 each
+    struct Case {
+        const char *name;
+        std::string text;
+        int data_coding;
+    };
+    const Case cases[] = {
+        {"a short text", "hello", 0},
+        {"3000 septets of GSM 03.38", std::string(3000, 'a'), 0},
+        {"4000 octets of UCS-2", cyrillic, 8},
+        {"65535 octets, the most a parameter holds", std::string(65535, 'b'), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = run_smload({"--count", "3", "--window", "2", "--split", "payload", "--text",
+                                c.text});
+        EXPECT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_EQ(o.summary["submitted"].integer(), 3);
+        EXPECT_EQ(o.summary["accepted"].integer(), 3);
+        const json::Value &payloads = o.peer["sessions"][0]["payloads"];
+        ASSERT_EQ(payloads.size(), 3u);
+        for (size_t i = 0; i < payloads.size(); ++i) {
+            EXPECT_EQ(payloads[i]["data_coding"].integer(), c.data_coding);
+            EXPECT_EQ(payloads[i]["sm_length"].integer(), 0);
+            EXPECT_TRUE(payloads[i]["text"].text == c.text)
+                << payloads[i]["text"].text.size() << " characters arrived";
+        }
+    }
+}
+
 // The open loop: 60 messages at 300/s take at least the 0.2 s of their
 // schedule, whatever the SMSC's speed.
 TEST(Smload, ARateSpreadsTheMessagesOverTheirSchedule)
@@ -144,6 +181,8 @@ TEST(Smload, RefusesWrongOptions)
         {{"--bind", "xx"}, "--bind"},
         {{"--split", "other"}, "--split"},
         {{"--text", std::string(256 * 160, 'x')}, "--text"},
+        {{"--split", "payload", "--text", std::string(65536, 'x')},
+         "--text: split: 65536 octets, above the 65535 of a message_payload"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv = {SMLOAD_PATH, "--port", "1"};

@@ -198,6 +198,25 @@ TEST(Backlog, BeyondItTheEngineAnswersThrottled)
     EXPECT_EQ(e.backlog(), 2u);
 }
 
+// A generic_nack and a forgotten token leave the backlog as an answer does.
+TEST(Backlog, NackedAndForgottenRequestsLeaveIt)
+{
+    ts::options o;
+    o.incoming_backlog = 2;
+    ts::engine e = bound_esme(o);
+    pulled p = feed_pull(e, cat({wire::deliver_sm(1), wire::deliver_sm(2)}));
+    ASSERT_EQ(p.tokens.size(), 2u);
+    ASSERT_TRUE(e.answer_generic_nack(p.tokens[0], command_status::ESME_RSYSERR, at_ms(2)));
+    EXPECT_EQ(take_output(e), wire::header(wire::generic_nack, wire::rsyserr, 1));
+    EXPECT_EQ(e.backlog(), 1u);
+    ASSERT_TRUE(e.forget(p.tokens[1]));
+    EXPECT_EQ(take_output(e), wire::Bytes{});
+    EXPECT_EQ(e.backlog(), 0u);
+    EXPECT_EQ(feed_pull(e, cat({wire::deliver_sm(3), wire::deliver_sm(4)}), 3).lines,
+              (V{"request deliver_sm seq=3 token", "request deliver_sm seq=4 token"}));
+    EXPECT_EQ(e.backlog(), 2u);
+}
+
 TEST(Answers, AutomaticWhenAsked)
 {
     ts::options o;

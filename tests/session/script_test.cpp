@@ -17,7 +17,20 @@ namespace {
 using namespace wire;
 using V = std::vector<std::string>;
 
-enum class act { none, bind, bind_rx, submit, answer, refuse, unbind, close, disconnect };
+enum class act {
+    none,
+    bind,
+    bind_rx,
+    submit,
+    answer,
+    refuse,
+    nack,    // answer_generic_nack with ESME_RSYSERR
+    nack_ok, // answer_generic_nack with ESME_ROK, which is refused
+    forget,
+    unbind,
+    close,
+    disconnect
+};
 
 struct step {
     long ms;
@@ -212,6 +225,40 @@ std::vector<script> scripts()
          esme_opt(),
          bound_esme({{2, act::none, deliver_sm(5), {"request deliver_sm seq=5 token"}, {}},
                      {3, act::answer, {}, {}, deliver_sm_resp(0, 5)}})},
+        {"deliver_sm_nacked",
+         esme_opt(),
+         bound_esme({{2, act::none, deliver_sm(5), {"request deliver_sm seq=5 token"}, {}},
+                     {3, act::nack_ok, {}, {}, {}, 0, true},
+                     {4, act::nack, {}, {}, header(generic_nack, rsyserr, 5)},
+                     {5, act::answer, {}, {}, {}, 0, true}})}, // the token is spent
+        {"deliver_sm_forgotten",
+         esme_opt(),
+         bound_esme({{2, act::none, deliver_sm(5), {"request deliver_sm seq=5 token"}, {}},
+                     {3, act::forget, {}, {}, {}},
+                     {4, act::answer, {}, {}, {}, 0, true},
+                     {5, act::forget, {}, {}, {}, 0, true},
+                     {6, act::none, deliver_sm(6), {"request deliver_sm seq=6 token"}, {}},
+                     {7, act::answer, {}, {}, deliver_sm_resp(0, 6)}})},
+        {"smsc_nacks_a_bind_then_accepts",
+         smsc_opt(),
+         {{0, act::none, bind_trx_1, {"request bind_transceiver seq=1 token"}, {}},
+          {1, act::nack, {}, {}, header(generic_nack, rsyserr, 1)},
+          {2, act::none, bind_trx_1, {"request bind_transceiver seq=1 token"}, {}},
+          {3,
+           act::answer,
+           {},
+           {"state open>bound_trx", "bound bound_trx esme1"},
+           bind_trx_resp_1_empty}}},
+        {"smsc_forgets_a_bind_then_accepts",
+         smsc_opt(),
+         {{0, act::none, bind_trx_1, {"request bind_transceiver seq=1 token"}, {}},
+          {1, act::forget, {}, {}, {}},
+          {2, act::none, bind_trx_1, {"request bind_transceiver seq=1 token"}, {}},
+          {3,
+           act::answer,
+           {},
+           {"state open>bound_trx", "bound bound_trx esme1"},
+           bind_trx_resp_1_empty}}},
         {"late_response",
          quick,
          bound_esme({{2, act::submit, {}, {}, submit_sm(2), 7},
@@ -368,6 +415,17 @@ void run(const script &sc, const cutter &cut, const std::string &how)
             break;
         case act::refuse:
             ok = bool(e.answer(last, tarvex::command_status::ESME_RINVPASWD, now));
+            break;
+        case act::nack:
+        case act::nack_ok:
+            ok = bool(e.answer_generic_nack(last,
+                                            st.call == act::nack
+                                                ? tarvex::command_status::ESME_RSYSERR
+                                                : tarvex::command_status::ESME_ROK,
+                                            now));
+            break;
+        case act::forget:
+            ok = bool(e.forget(last));
             break;
         case act::unbind:
             ok = bool(e.unbind(now));

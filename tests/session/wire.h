@@ -32,6 +32,7 @@ constexpr std::uint32_t submit_sm_resp_id = 0x80000004;
 constexpr std::uint32_t rinvcmdlen = 0x00000002;
 constexpr std::uint32_t rinvcmdid = 0x00000003;
 constexpr std::uint32_t rinvbndsts = 0x00000004;
+constexpr std::uint32_t rsyserr = 0x00000008;
 constexpr std::uint32_t rthrottled = 0x00000058;
 constexpr std::uint32_t rmsgqful = 0x00000014;
 

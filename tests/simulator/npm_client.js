@@ -13,17 +13,23 @@
 //              "again TEXT" and exits
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
-//   fault A    binds account A (password pw) as a transceiver, submits one
-//              message with a receipt asked for, waits 800 ms, unbinds, and
+//   fault A [N] binds account A (password pw) as a transceiver, submits one
+//              message with a receipt asked for (or N, each after the answer
+//              or the receipt of the one before), waits 800 ms, unbinds, and
 //              prints what came from the SMSC: "pdu status,..." and "closed",
 //              with "partial" before it when the stream ended inside a PDU
 //   order A    binds account A as a transceiver, sends two submit_sm at once
 //              (sequence_numbers 2 and 3), and prints the sequence_numbers of
 //              the answers in the order they came: "submit_sm_resp 3,..."
 //   sequence   binds a transceiver, submits three messages with receipts,
-//              answers what the SMSC asks, then stays silent for 600 ms:
-//              prints the sequence_numbers of the SMSC's requests, in order,
+//              answers what the SMSC asks, then stays silent until the
+//              SMSC's enquire_link comes: prints the sequence_numbers of the
+//              SMSC's requests, in order,
 //              as "deliver_sm 2147483646,..."
+//   alert DEST binds a transceiver, submits to DEST with a receipt asked
+//              for, prints "submitted", then prints "alert SOURCE ESME STATUS"
+//              for an alert_notification and "receipt STAT" for the receipt,
+//              and exits after the receipt
 //   hold N     binds N transceivers, prints "bound N", answers the SMSC's
 //              unbinds, prints "unbound K" as they come, and exits when all
 //              closed.
@@ -185,7 +191,7 @@ async function windowed() {
     console.log('ok');
 }
 
-async function fault(account) {
+async function fault(account, count) {
     const seen = [];
     const s = await session();
     const done = () => {
@@ -193,7 +199,18 @@ async function fault(account) {
         process.exit(0);
     };
     s.on('pdu', pdu => seen.push(pdu.command + ' ' + pdu.command_status));
-    s.on('deliver_sm', pdu => s.send(pdu.response()));
+    let submitted = 0;
+    const next = () => {
+        if (submitted < count) {
+            ++submitted;
+            s.submit_sm({destination_addr: '447700900001', short_message: 'x',
+                         registered_delivery: 1}, next);
+        }
+    };
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        next();
+    });
     s.on('unbind', pdu => s.send(pdu.response()));
     s.on('close', () => {
         // The client's framer holds a length read, or octets short of one.
@@ -203,8 +220,7 @@ async function fault(account) {
         done();
     });
     s.bind_transceiver({system_id: account, password: 'pw'}, () => {
-        s.submit_sm({destination_addr: '447700900001', short_message: 'x',
-                     registered_delivery: 1}, () => {});
+        next();
         setTimeout(() => {
             s.unbind();
             setTimeout(done, 500);
@@ -258,19 +274,24 @@ async function sequence() {
         seen.push('deliver_sm ' + pdu.sequence_number);
         s.send(pdu.response());
     });
-    s.on('enquire_link', pdu => {
+    // Done at the first enquire_link, however long a loaded machine takes
+    // to send it (the scenario's own limit bounds the wait).
+    const linked = new Promise(resolve => s.on('enquire_link', pdu => {
         seen.push('enquire_link ' + pdu.sequence_number);
         s.send(pdu.response());
-    });
+        resolve();
+    }));
     const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
     expect('bind', r.command_status, 0);
     for (let i = 0; i < 3; ++i)
         await call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'n',
                                     registered_delivery: 1});
+    await linked;
+    // Anything after it would show here too.
     setTimeout(() => {
         console.log(seen.join(','));
         s.unbind(() => process.exit(0));
-    }, 600);
+    }, 100);
 }
 
 async function mo() {
@@ -286,10 +307,30 @@ async function mo() {
     console.log('bound');
 }
 
+async function alert(dest) {
+    const s = await session();
+    s.on('alert_notification', pdu => {
+        console.log(['alert', pdu.source_addr, pdu.esme_addr,
+                     pdu.ms_availability_status].join(' '));
+    });
+    s.on('deliver_sm', pdu => {
+        s.send(pdu.response());
+        console.log('receipt ' + /stat:(\w+)/.exec(pdu.short_message.message)[1]);
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_transceiver', r.command_status, 0);
+    const sm = await call(s, 'submit_sm', {source_addr: '447700900999', destination_addr: dest,
+                                           short_message: 'x', registered_delivery: 1});
+    expect('submit_sm', sm.command_status, 0);
+    console.log('submitted');
+}
+
 const run = scenario === 'hold' ? hold(Number(extra))
+          : scenario === 'alert' ? alert(extra)
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
-          : scenario === 'fault' ? fault(extra)
+          : scenario === 'fault' ? fault(extra, Number(process.argv[5] || 1))
           : scenario === 'order' ? order(extra)
           : scenario === 'mo_retry' ? moRetry(extra)
           : scenario === 'sequence' ? sequence()

@@ -60,6 +60,19 @@ int start_smsc(child_process &smsc, std::vector<std::string> args)
     return std::stoi(m[1]);
 }
 
+// The HTTP API's port from the simulator's line for it, or 0.
+int http_port(child_process &smsc)
+{
+    std::smatch m;
+    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
+    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s))
+        return 0;
+    // The line is written whole; its end may come in a later read.
+    for (int i = 0; i < 100 && !std::regex_search(smsc.out, m, http_line); ++i)
+        (void)smsc.wait_for("\n\n", 100ms);
+    return m.empty() ? 0 : std::stoi(m[1]);
+}
+
 std::vector<std::string> node_client(const std::string &scenario, int port,
                                      const std::string &extra = "")
 {
@@ -171,6 +184,12 @@ std::string fault_accounts()
         if (k == "reorder")
             c += "delay_ms = 5000\n";
     }
+    // A window of 1: a request nacked or dropped leaves no answer owed, so
+    // the next one is taken in the window and not refused beyond it.
+    c += "[[account]]\nsystem_id = \"nack_window\"\npassword = \"pw\"\nwindow = 1\n"
+         "profile = \"generic_nack\"\n"
+         "[[account]]\nsystem_id = \"drop_window\"\npassword = \"pw\"\nwindow = 1\n"
+         "profile = \"drop\"\n";
     return c;
 }
 
@@ -184,6 +203,7 @@ TEST(Program, EachFaultSeenByTheClient)
     ASSERT_NE(port, 0) << smsc.out << smsc.err;
     struct seen {
         const char *account, *pdus;
+        int messages = 1;
     };
     const seen cases[] = {
         // 0x45 ESME_RSUBMITFAIL, 0x58 ESME_RTHROTTLED, 0x14 ESME_RMSGQFUL.
@@ -206,11 +226,19 @@ TEST(Program, EachFaultSeenByTheClient)
         // Whole PDUs, though each came one octet at a time.
         {"split", "bind_transceiver_resp 0,submit_sm_resp 0,deliver_sm 0,unbind_resp 0,closed"},
         {"close_mid", "bind_transceiver_resp 0,partial,closed"},
+        {"nack_window",
+         "bind_transceiver_resp 0,generic_nack 69,generic_nack 69,generic_nack 69,unbind_resp 0,"
+         "closed",
+         3},
+        {"drop_window",
+         "bind_transceiver_resp 0,deliver_sm 0,deliver_sm 0,deliver_sm 0,unbind_resp 0,closed", 3},
     };
     for (const seen &c : cases) {
         SCOPED_TRACE(c.account);
         child_process client;
-        ASSERT_TRUE(client.start(node_client("fault", port, c.account)));
+        std::vector<std::string> argv = node_client("fault", port, c.account);
+        argv.push_back(std::to_string(c.messages));
+        ASSERT_TRUE(client.start(argv));
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
@@ -239,19 +267,6 @@ TEST(Program, SigtermUnbindsEverySession)
     std::string stats = smsc.out.substr(smsc.out.find('\n') + 1);
     EXPECT_NE(stats.find("\"transceiver\":5"), std::string::npos) << stats;
     EXPECT_NE(stats.find("\"unbind\":5"), std::string::npos) << stats;
-}
-
-// The HTTP API's port from the simulator's line for it, or 0.
-int http_port(child_process &smsc)
-{
-    std::smatch m;
-    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
-    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s))
-        return 0;
-    // The line is written whole; its end may come in a later read.
-    for (int i = 0; i < 100 && !std::regex_search(smsc.out, m, http_line); ++i)
-        (void)smsc.wait_for("\n\n", 100ms);
-    return m.empty() ? 0 : std::stoi(m[1]);
 }
 
 TEST(Program, HttpApi)
@@ -337,6 +352,36 @@ TEST(Program, MoRefusedOrUnansweredGoesAgain)
         << smsc.out;
 }
 
+TEST(Program, AlertWhenADestinationIsBack)
+{
+    testutil::TempDir dir;
+    std::string conf = dir.write("smsc.toml", "[[unavailable]]\nprefix = \"4477\"\n");
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--config", conf, "--http-port", "0"});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out;
+    httplib::Client api("127.0.0.1", http);
+    api.set_read_timeout(10, 0);
+
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("alert", port, "447700900001")));
+    ASSERT_TRUE(client.wait_for("submitted\n", 20s)) << client.out << client.err;
+    auto unknown = api.Post("/available?prefix=33", "", "text/plain");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_EQ(unknown->body, "no unavailable prefix \"33\"\n");
+    auto back = api.Post("/available?prefix=4477", "", "text/plain");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+    EXPECT_EQ(back->body, "{\"alerts\":1}\n");
+    EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
+    EXPECT_EQ(client.out, "submitted\nalert 447700900001 447700900999 0\nreceipt DELIVRD\n");
+
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+}
+
 TEST(Program, MoFromAFile)
 {
     testutil::TempDir dir;
@@ -371,9 +416,12 @@ TEST(Program, SequenceNumbersWrapAndEnquireLink)
     ASSERT_TRUE(client.start(node_client("sequence", port)));
     EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
     // 0x7FFFFFFE, 0x7FFFFFFF, then 1; an enquire_link after 300 ms of silence.
-    EXPECT_EQ(client.out, "deliver_sm 2147483646,deliver_sm 2147483647,deliver_sm 1,"
-                          "enquire_link 2\n")
-        << client.err;
+    // More may follow, each 300 ms after the last answer, as the client's
+    // 600 ms run out: how many depends on the machine's load.
+    EXPECT_TRUE(std::regex_match(client.out,
+                                 std::regex("deliver_sm 2147483646,deliver_sm 2147483647,"
+                                            "deliver_sm 1,enquire_link 2(,enquire_link [0-9]+)*\n")))
+        << client.out << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0);
 }
@@ -444,6 +492,18 @@ TEST(Program, SmloadWithReceiptsOnTransceivers)
         EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
     EXPECT_NE(r.stats.find("\"sent\":5000,\"acknowledged\":5000"), std::string::npos)
         << r.stats;
+}
+
+// The longest message_payload a parameter holds, 65535 octets of GSM 03.38,
+// in a PDU above the engine's default largest.
+TEST(Program, SmloadWithTheLongestMessagePayload)
+{
+    load_run r = run_smload({"--bind", "trx", "--dlr", "--count", "20", "--window", "4",
+                             "--split", "payload", "--text", std::string(65535, 'a')});
+    EXPECT_EQ(r.load_status, 0) << r.summary;
+    EXPECT_EQ(r.smsc_status, 0) << r.stats;
+    for (const char *want : {"\"accepted\":20,", "\"receipts\":20,", "\"protocol_errors\":0,"})
+        EXPECT_NE(r.summary.find(want), std::string::npos) << want << "\n" << r.summary;
 }
 
 TEST(Program, ThousandSessionsAtOnce)

@@ -98,19 +98,21 @@ TEST_F(Receipts, AsRegisteredDeliveryAsks)
     struct ask {
         std::uint8_t registered_delivery;
         const char *to;
-        bool receipt;
+        std::size_t deliveries;
     };
     const ask cases[] = {
-        {0x00, "447700900001", false}, {0x01, "447700900001", true},
-        {0x02, "447700900001", false}, {0x02, "447912345678", true},
-        {0x01, "447912345678", true},  {0x03, "447700900001", false},
+        {0x00, "447700900001", 0}, {0x01, "447700900001", 1},
+        {0x02, "447700900001", 0}, {0x02, "447912345678", 1},
+        {0x01, "447912345678", 1}, {0x03, "447700900001", 0},
         // The SME acknowledgement bits ask for nothing of the SMSC.
-        {0x0C, "447700900001", false}, {0x11, "447700900001", true},
+        {0x0C, "447700900001", 0},
+        // 0x10 adds the intermediate notification.
+        {0x11, "447700900001", 2},
     };
     for (const ask &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.registered_delivery) << " " << c.to);
         submit(1, message(c.to, "x", c.registered_delivery));
-        EXPECT_EQ(sim.due(now).size(), c.receipt ? 1u : 0u);
+        EXPECT_EQ(sim.due(now).size(), c.deliveries);
     }
 }
 

@@ -3,7 +3,8 @@
 // any kind, answers submit_sm after a delay, so that requests pile up to
 // the client's window, counts the requests outstanding at once in each
 // session (received, not yet answered), and sends a delivery receipt for
-// each accepted submit_sm that asks for one. It writes what it counted as
+// each accepted submit_sm that asks for one; it keeps the first message_payloads
+// of each session (data_coding, sm_length and the text as decoded). It writes what it counted as
 // JSON when it stops: after the given number of sessions ended, on
 // SIGTERM, or after a time-out (exit status 2).
 //
@@ -22,6 +23,9 @@
 
 const fs = require('fs');
 const smpp = require('smpp');
+// The package takes PDUs of 16384 octets at most; a submit_sm with a
+// message_payload of 65535 octets and its other fields is larger.
+smpp.PDU.maxLength = 0x10000 + 1024;
 
 function usage(message) {
   process.stderr.write(`load_peer.js: ${message}\n`);
@@ -96,7 +100,7 @@ const server = smpp.createServer(tls, (session) => {
   session.socket.setNoDelay(true);
   const counts = { bind: null, submits: 0, answered: 0, outstanding: 0, max_outstanding: 0,
                    receipts_sent: 0, receipt_resps: 0, enquire_links: 0, unbind: false,
-                   other: [] };
+                   payloads: [], other: [] };
   sessions.push(counts);
   session.on('pdu', (pdu) => {
     switch (pdu.command) {
@@ -114,6 +118,11 @@ const server = smpp.createServer(tls, (session) => {
         counts.submits++;
         counts.outstanding++;
         counts.max_outstanding = Math.max(counts.max_outstanding, counts.outstanding);
+        if (pdu.message_payload !== undefined && counts.payloads.length < 4) {
+          const text = pdu.message_payload.message;
+          counts.payloads.push({ data_coding: pdu.data_coding, sm_length: pdu.sm_length,
+                                 text: typeof text === 'string' ? text : null });
+        }
         const n = messageNumber(nextId++);
         const wantsReceipt = (pdu.registered_delivery & 0x03) === 1;
         setTimeout(() => {
