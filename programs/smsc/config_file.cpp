@@ -303,7 +303,14 @@ void read_top(reader &r, const toml::table &top, settings &s)
 {
     r.only(top, "", {"seed", "system_id", "message_id", "store_limit", "receipt_delay_ms",
                      "first_sequence_number", "enquire_link_ms", "final_states", "route",
-                     "unavailable", "account", "rule", "profile"});
+                     "unavailable", "account", "rule", "profile", "mo_retry_ms", "mo_tries",
+                     "deliver_timeout_ms"});
+    if (auto *n = top.get("mo_retry_ms"))
+        s.mo_retry_ms = r.integer(*n, "mo_retry_ms", 0, 86400000);
+    if (auto *n = top.get("mo_tries"))
+        s.mo_tries = static_cast<unsigned>(r.integer(*n, "mo_tries", 1, 1000));
+    if (auto *n = top.get("deliver_timeout_ms"))
+        s.deliver_timeout_ms = r.integer(*n, "deliver_timeout_ms", 1, 86400000);
     if (auto *n = top.get("first_sequence_number"))
         s.first_sequence_number =
             static_cast<std::uint32_t>(r.integer(*n, "first_sequence_number", 1, 0x7FFFFFFF));

@@ -99,6 +99,18 @@ fault_decision fault_rules::decide(const settings &s, const account &acct, const
         case fault_kind::close:
             d.close = true;
             break;
+        case fault_kind::reorder:
+            // A wait is needed: an ESME that sends one request at a time
+            // would otherwise never see the next answer.
+            if (!d.reorder_wait)
+                d.reorder_wait = r.delay.max > 0 ? random.between(r.delay.min, r.delay.max) : 1000;
+            break;
+        case fault_kind::split:
+            d.split = true;
+            break;
+        case fault_kind::close_mid:
+            d.close_mid = true;
+            break;
         case fault_kind::vendor_tlv:
             d.vendor_tlvs.push_back(&r);
             break;

@@ -32,7 +32,9 @@ struct fault_decision {
     std::optional<command_status> refuse; // answer with this instead of accepting
     std::optional<command_status> nack;   // answer generic_nack with this
     bool drop = false, duplicate = false, receipt_first = false, unbind = false, close = false;
+    bool split = false, close_mid = false;
     millis delay = 0;
+    millis reorder_wait = 0; // hold the response for the next one this long at most; 0: not
     std::vector<const fault_rule *> vendor_tlvs;
 };
 

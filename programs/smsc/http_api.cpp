@@ -59,6 +59,7 @@ std::string stats_prometheus(const hub::snapshot &s, long bound_now)
     line("tarvex_smsc_receipts_sent_total", "", c.receipts_sent);
     metric("tarvex_smsc_receipts_pending", "gauge", "Receipts waiting for a receiver.");
     line("tarvex_smsc_receipts_pending", "", s.receipts_pending);
+    out += latency_prometheus("tarvex_smsc_response_latency_seconds", s.latency);
     return out;
 }
 

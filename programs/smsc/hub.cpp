@@ -108,6 +108,7 @@ hub::snapshot hub::stats()
     s.store_limit = sim_.store().limit();
     s.dropped = sim_.store().dropped();
     s.receipts_pending = sim_.receipts_pending();
+    s.latency = latency_.read();
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "latency_histogram.hpp"
 #include "simulator.hpp"
 
 namespace tarvex::smsc {
@@ -55,6 +56,12 @@ class hub {
     // The session ended: its unsent receipts wait for another receiver.
     void close_session(session_id sid);
 
+    // An MO deliver_sm refused or unanswered: tried again later, or given up.
+    void mo_failed(delivery d, millis now)
+    {
+        std::lock_guard lock(m_);
+        sim_.mo_failed(std::move(d), now);
+    }
     std::optional<millis> next_deadline();
     result<void> set_profile(std::string_view system_id, std::string_view profile);
     // Destinations under `prefix` available again; the alerts it makes.
@@ -76,9 +83,12 @@ class hub {
         counters stats;
         std::size_t stored = 0, store_limit = 0, receipts_pending = 0;
         std::uint64_t dropped = 0;
+        latency_counts latency;
     };
     snapshot stats();
     void count_bound(int delta) { bound_now_ += delta; }
+    // An answer went `micros` after its request came (no lock).
+    void count_latency(std::uint64_t micros) { latency_.add(micros); }
     long bound_now() const { return bound_now_; }
 
   private:
@@ -89,6 +99,7 @@ class hub {
     std::unordered_map<session_id, std::deque<delivery>> mail_;
     std::atomic<session_id> last_session_{0};
     std::atomic<long> bound_now_{0};
+    latency_histogram latency_;
 };
 
 } // namespace tarvex::smsc

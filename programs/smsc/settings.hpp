@@ -95,6 +95,12 @@ struct settings {
     // after this much silence from the ESME (0: never).
     std::uint32_t first_sequence_number = 1;
     millis enquire_link_ms = 0;
+    // A mobile-originated deliver_sm the ESME refuses, or leaves unanswered
+    // for `deliver_timeout_ms`, goes again after `mo_retry_ms`, `mo_tries`
+    // times in all (1: never again).
+    millis mo_retry_ms = 10000;
+    unsigned mo_tries = 3;
+    millis deliver_timeout_ms = 10000;
 };
 
 // The built-in profiles: healthy, flaky, throttling, slow, dead.

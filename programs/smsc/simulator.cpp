@@ -266,7 +266,7 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
     }
     if (f.nack) {
         reply r = respond_bare(id_of(command_id::generic_nack), *f.nack, seq);
-        r.delay = f.delay;
+        shape(r, f);
         return r;
     }
 
@@ -291,13 +291,22 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
         r = replace_sm(s, pdu, now);
         break;
     }
-    r.delay += f.delay;
-    r.duplicate = f.duplicate;
-    if (f.unbind)
-        r.then = then_do::unbind;
+    shape(r, f);
     if (f.drop)
         r.pdu.clear();
     return r;
+}
+
+void simulator::shape(reply &r, const fault_decision &f)
+{
+    r.delay += f.delay;
+    r.duplicate = f.duplicate;
+    r.split = f.split;
+    r.reorder_wait = f.reorder_wait;
+    if (f.unbind)
+        r.then = then_do::unbind;
+    if (f.close_mid)
+        r.then = then_do::close_mid;
 }
 
 std::optional<session_id> simulator::receiver_of(std::size_t account, session_id origin)
@@ -316,7 +325,7 @@ void simulator::hand_out(std::vector<delivery> &out)
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         account_state &a = accounts_[i];
         while (!a.alerts.empty() && !a.receivers.empty()) {
-            delivery d{*receiver_of(i, 0), i, {}, {}, std::move(a.alerts.front())};
+            delivery d{*receiver_of(i, 0), i, {}, {}, 1, std::move(a.alerts.front())};
             a.alerts.pop_front();
             out.push_back(std::move(d));
             ++stats_.pdus_out["alert_notification"];
@@ -325,8 +334,8 @@ void simulator::hand_out(std::vector<delivery> &out)
             queued_receipt q = std::move(a.receipts.front());
             a.receipts.pop_front();
             --queued_receipts_;
-            out.push_back(
-                {*receiver_of(i, q.origin), i, std::move(q.message_id), std::move(q.pdu), {}});
+            out.push_back({*receiver_of(i, q.origin), i, std::move(q.message_id),
+                           std::move(q.pdu), q.attempt, {}});
             ++(out.back().message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
             ++stats_.pdus_out["deliver_sm"];
         }
@@ -352,9 +361,27 @@ std::vector<delivery> simulator::due(millis now)
         else if (!m->expires || *m->expires > t.at)
             queue_notifications(*m, t.at);
     }
+    for (delivery &d : redeliveries_.due(now)) {
+        accounts_[d.account].receipts.push_back(
+            {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
+        ++queued_receipts_;
+    }
     std::vector<delivery> out;
     hand_out(out);
     return out;
+}
+
+void simulator::mo_failed(delivery d, millis now)
+{
+    if (d.account >= accounts_.size() || !d.message_id.empty())
+        return;
+    if (d.attempt >= settings_.mo_tries) {
+        ++stats_.mo_given_up;
+        return;
+    }
+    ++d.attempt;
+    ++stats_.mo_redelivered;
+    redeliveries_.add(now + settings_.mo_retry_ms, std::move(d));
 }
 
 void simulator::requeue(delivery d)
@@ -368,7 +395,8 @@ void simulator::requeue(delivery d)
     }
     --(d.message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
     --stats_.pdus_out["deliver_sm"];
-    accounts_[d.account].receipts.push_front({std::move(d.message_id), std::move(d.pdu)});
+    accounts_[d.account].receipts.push_front(
+        {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
     ++queued_receipts_;
 }
 
@@ -378,12 +406,16 @@ std::optional<millis> simulator::next_deadline() const
     for (const account_state &a : accounts_)
         if ((!a.receipts.empty() || !a.alerts.empty()) && !a.receivers.empty())
             return std::numeric_limits<millis>::min();
-    if (timers_.empty())
-        return std::nullopt;
-    return timers_.top().at;
+    std::optional<millis> at = redeliveries_.next();
+    if (!timers_.empty() && (!at || timers_.top().at < *at))
+        at = timers_.top().at;
+    return at;
 }
 
-std::size_t simulator::receipts_pending() const { return queued_receipts_; }
+std::size_t simulator::receipts_pending() const
+{
+    return queued_receipts_ + redeliveries_.size();
+}
 
 result<void> simulator::set_profile(std::string_view system_id, std::string_view name)
 {

@@ -22,6 +22,7 @@
 #include "fault_rules.hpp"
 #include "responses.hpp"
 #include "message_store.hpp"
+#include "redeliveries.hpp"
 #include "seeded_random.hpp"
 #include "settings.hpp"
 
@@ -34,18 +35,22 @@ using session_id = std::uint64_t;
 struct delivery {
     session_id session = 0;
     std::size_t account = 0;
-    std::string message_id;
+    std::string message_id; // empty for a mobile-originated message
     record<deliver_sm_t> pdu;
+    unsigned attempt = 1; // of a mobile-originated message: its try
     // An alert_notification, sent instead of `pdu`.
     std::optional<record<alert_notification_t>> alert;
 };
 
-enum class then_do : std::uint8_t { nothing, unbind, close };
+// close_mid: half the answer is written, then the connection closes.
+enum class then_do : std::uint8_t { nothing, unbind, close, close_mid };
 
 struct reply {
     std::vector<std::uint8_t> pdu; // the answer; empty: none
     millis delay = 0;              // hold the answer this long
     bool duplicate = false;        // send it twice
+    bool split = false;            // write it one octet at a time
+    millis reorder_wait = 0;       // hold it until the next answer goes, this long at most
     then_do then = then_do::nothing; // close: instead of answering
     std::vector<delivery> before;  // receipts to send before the answer
     std::string note;              // why a request was refused, for the log
@@ -59,6 +64,7 @@ struct counters {
     // Acknowledgements count every deliver_sm_resp, of receipts and MO messages.
     std::uint64_t receipts_sent = 0, receipts_acked = 0, receipts_nacked = 0;
     std::uint64_t mo_sent = 0;
+    std::uint64_t mo_redelivered = 0, mo_given_up = 0; // tries again, tries spent
     std::map<std::string, std::uint64_t> pdus_in, pdus_out; // by PDU name
     std::map<std::string, std::uint64_t> statuses_out;      // responses by command_status
 };
@@ -87,6 +93,10 @@ class simulator {
     // A receipt that could not go (its session went first) waits for the
     // next receiver of its account again.
     void requeue(delivery d);
+    // A mobile-originated deliver_sm answered with an error or not at all
+    // (its session ended, or no answer came in time): it goes again
+    // `mo_retry_ms` after `now` while it has tries left of `mo_tries`.
+    void mo_failed(delivery d, millis now);
     // When due() has something next, if ever.
     std::optional<millis> next_deadline() const;
 
@@ -140,6 +150,7 @@ class simulator {
         std::string message_id;
         record<deliver_sm_t> pdu;
         session_id origin = 0; // the session that submitted the message
+        unsigned attempt = 1;
     };
     struct account_state {
         const profile *prof = nullptr;
@@ -207,6 +218,8 @@ class simulator {
     template <class Resp>
     reply answer_accepted(record<Resp> &resp, message m, const fault_decision &f,
                           std::uint32_t seq, millis now);
+    // The faults in how the answer goes out: held, doubled, cut, split.
+    static void shape(reply &r, const fault_decision &f);
     reply respond_bare(std::uint32_t id, command_status status, std::uint32_t seq,
                        std::string note = {});
     template <class T> reply respond(record<T> &r, command_status status, std::uint32_t seq);
@@ -222,6 +235,7 @@ class simulator {
     std::uint64_t serial_ = 0;
     std::size_t queued_receipts_ = 0;
     std::uint16_t mo_reference_ = 0;
+    redeliveries<delivery> redeliveries_;
     std::vector<prefix_state> unavailable_;
     std::vector<asker> askers_;
     std::vector<std::string> waiting_; // ids of messages held by a destination

@@ -50,6 +50,7 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
     // The ESME keeps the link alive; the simulator asks only when told to.
     o.enquire_link_idle = std::chrono::milliseconds(hub_.config().enquire_link_ms);
     o.first_sequence_number = hub_.config().first_sequence_number;
+    o.response_timeout = std::chrono::milliseconds(hub_.config().deliver_timeout_ms);
     // Room for a message_payload of 65535 octets beside every other field
     // at its longest (a submit_multi's 254 destinations among them).
     o.max_pdu = 0xFFFF + 8192;
@@ -92,6 +93,10 @@ void smsc_connection::pull_events(io::time_point now)
             // A deliver_sm_resp: the simulator counts it.
             if (resp->octets.size() >= 16)
                 (void)hub_.handle(sid_, resp->octets, wall_now(), woken);
+            if (resp->status == command_status::ESME_ROK)
+                mo_out_.erase(resp->user);
+            else
+                mo_failed(resp->user);
         } else if (std::get_if<session::bound>(ev)) {
             bound_ = true;
             receives_ = hub_.bound(sid_) & (bind_rx | bind_trx);
@@ -105,6 +110,7 @@ void smsc_connection::pull_events(io::time_point now)
             line(log_level::warn, std::string("protocol error: ") + std::string(pe->reason));
         } else if (auto *t = std::get_if<session::timed_out>(ev)) {
             line(log_level::warn, "no answer to deliver_sm " + std::to_string(t->sequence_number));
+            mo_failed(t->user);
         } else if (auto *c = std::get_if<session::closed>(ev)) {
             line(log_level::info, "closed: " + std::string(c->text));
             if (c->why == session::close_reason::unbound && unbinding_)
@@ -125,8 +131,10 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
     // The account's window: a request beyond it, with that many unanswered,
     // is refused as real SMSCs refuse an ESME that does not wait.
     if (window_ && engine_->backlog() > window_) {
-        if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok)
+        if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok) {
             hub_.count_sent(std::string(r.pdu.name()) + "_resp");
+            count_latency(now, now);
+        }
         line(log_level::debug, std::string(r.pdu.name()) + " beyond the window");
         return;
     }
@@ -142,7 +150,7 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         engine_->close(now);
         return;
     }
-    if (rep.pdu.empty()) {
+    if (rep.pdu.empty() && rep.then != then_do::close_mid) {
         // Dropped: never answered, and out of the backlog that the window
         // counts.
         if (auto ok = engine_->forget(r.tok); !ok)
@@ -150,16 +158,64 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         return;
     }
     if (rep.delay > 0) {
-        held_.push_back({now + std::chrono::milliseconds(rep.delay), r.tok, std::move(rep.pdu),
-                         rep.duplicate, rep.then});
+        io::time_point at = now + std::chrono::milliseconds(rep.delay);
+        held_.push_back({at, r.tok, std::move(rep), false, now});
         return;
     }
-    answer(r.tok, std::move(rep.pdu), rep.duplicate, rep.then, now);
+    answer(r.tok, std::move(rep), now, now);
 }
 
-void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate,
-                             then_do then, io::time_point now)
+void smsc_connection::count_latency(io::time_point arrived, io::time_point now)
 {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - arrived).count();
+    hub_.count_latency(us > 0 ? static_cast<std::uint64_t>(us) : 0);
+}
+
+void smsc_connection::answer(session::token tok, reply rep, io::time_point arrived,
+                             io::time_point now)
+{
+    if (rep.reorder_wait > 0) {
+        bool holding = std::any_of(held_.begin(), held_.end(),
+                                   [](const held_answer &h) { return h.reordered; });
+        if (!holding) {
+            io::time_point at = now + std::chrono::milliseconds(rep.reorder_wait);
+            held_.push_back({at, tok, std::move(rep), true, arrived});
+            return;
+        }
+        // Another one waits: this one overtakes it.
+    }
+    send_answer(tok, rep, arrived, now);
+    release_reordered(now);
+}
+
+void smsc_connection::release_reordered(io::time_point now)
+{
+    for (std::size_t i = 0; i < held_.size();) {
+        if (held_[i].reordered) {
+            held_answer h = std::move(held_[i]);
+            held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+            send_answer(h.tok, h.rep, h.arrived, now);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point arrived,
+                                  io::time_point now)
+{
+    if (cut_)
+        return;
+    std::vector<std::uint8_t> &pdu = rep.pdu;
+    split_ = split_ || rep.split;
+    if (rep.then == then_do::close_mid) {
+        // Half the octets, beside the engine's, and nothing after them.
+        line(log_level::info, "closing the connection inside an answer, as a fault rule says");
+        extra_out_.insert(extra_out_.end(), pdu.begin(),
+                          pdu.begin() + static_cast<std::ptrdiff_t>(pdu.size() / 2));
+        cut_ = true;
+        return;
+    }
     bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
     auto status = [&] {
         return command_status{std::uint32_t{pdu[8]} << 24 | std::uint32_t{pdu[9]} << 16 |
@@ -171,17 +227,13 @@ void smsc_connection::answer(session::token tok, std::vector<std::uint8_t> pdu, 
         line(log_level::warn, "answer refused: " + ok.error().text());
         return;
     }
-    if (duplicate)
+    count_latency(arrived, now);
+    if (rep.duplicate)
         extra_out_.insert(extra_out_.end(), pdu.begin(), pdu.end());
-    if (then == then_do::unbind) {
+    if (rep.then == then_do::unbind) {
         line(log_level::info, "unbinding, as a fault rule says");
         start_unbind(now);
     }
-}
-
-result<std::uint32_t> smsc_connection::send_delivery(delivery &d, io::time_point now)
-{
-    return d.alert ? engine_->send(*d.alert, 0, now) : engine_->send(d.pdu, 0, now);
 }
 
 void smsc_connection::send_receipt(delivery &d, io::time_point now)
@@ -191,9 +243,33 @@ void smsc_connection::send_receipt(delivery &d, io::time_point now)
         outbox_.push_back(std::move(d));
 }
 
+result<std::uint32_t> smsc_connection::send_delivery(delivery &d, io::time_point now)
+{
+    if (d.alert)
+        return engine_->send(*d.alert, 0, now);
+    std::uint64_t user = d.message_id.empty() ? ++last_user_ : 0;
+    auto seq = engine_->send(d.pdu, user, now);
+    if (seq && user)
+        mo_out_.emplace(user, std::move(d)); // the caller drops what it sent
+    return seq;
+}
+
+void smsc_connection::mo_failed(std::uint64_t user)
+{
+    auto it = mo_out_.find(user);
+    if (it == mo_out_.end())
+        return;
+    delivery d = std::move(it->second);
+    mo_out_.erase(it);
+    line(log_level::info,
+         "mobile-originated message not taken, try " + std::to_string(d.attempt));
+    hub_.mo_failed(std::move(d), wall_now());
+}
+
 void smsc_connection::send_mail(io::time_point now)
 {
-    if (!engine_ || !bound_)
+    // After a cut answer nothing more goes; the mail waits for another receiver.
+    if (!engine_ || !bound_ || cut_)
         return;
     std::deque<delivery> mail = hub_.take(sid_);
     for (delivery &d : mail)
@@ -233,7 +309,12 @@ void smsc_connection::on_deadline(io::time_point now)
         if (held_[i].at <= now) {
             held_answer h = std::move(held_[i]);
             held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
-            answer(h.tok, std::move(h.pdu), h.duplicate, h.then, now);
+            // A reordered one whose wait is over goes as it is.
+            if (h.reordered)
+                send_answer(h.tok, h.rep, h.arrived, now);
+            else
+                answer(h.tok, std::move(h.rep), h.arrived, now);
+            i = 0;
         } else {
             ++i;
         }
@@ -246,6 +327,20 @@ void smsc_connection::on_deadline(io::time_point now)
 }
 
 std::size_t smsc_connection::bytes_to_write(std::span<std::uint8_t> room)
+{
+    // After a cut answer, nothing more goes.
+    if (cut_ && extra_out_.empty())
+        return 0;
+    // The loop writes what one call gives before it asks again.
+    if (split_ && room.size() > 1)
+        room = room.first(1);
+    std::size_t n = bytes_out(room);
+    if (split_ && n == 0)
+        split_ = false;
+    return n;
+}
+
+std::size_t smsc_connection::bytes_out(std::span<std::uint8_t> room)
 {
     std::size_t n = 0;
     if (engine_) {
@@ -291,7 +386,7 @@ io::time_point smsc_connection::next_deadline() const
 
 bool smsc_connection::want_close() const
 {
-    return ended_ || !engine_ || (engine_->finished() && extra_out_.empty());
+    return ended_ || !engine_ || ((engine_->finished() || cut_) && extra_out_.empty());
 }
 
 bool smsc_connection::want_bytes() const { return true; }
@@ -339,6 +434,13 @@ void smsc_connection::end_session()
     std::deque<delivery> rest = std::move(outbox_);
     outbox_.clear();
     hub_.give_back(sid_, rest);
+    // MO messages sent and not answered: the session went before their answer.
+    std::vector<std::uint64_t> unanswered;
+    for (const auto &[user, d] : mo_out_)
+        unanswered.push_back(user);
+    std::sort(unanswered.begin(), unanswered.end());
+    for (std::uint64_t user : unanswered)
+        mo_failed(user);
     hub_.close_session(sid_);
 }
 

@@ -53,22 +53,33 @@ class smsc_connection : public io::connection_handler {
     io::after_close on_closed(const io::close_reason &why, io::time_point now) override;
 
   private:
+    // An answer held by a delay, or one held for reordering (it goes once
+    // the next answer has gone, or at `at`).
     struct held_answer {
         io::time_point at;
         session::token tok;
-        std::vector<std::uint8_t> pdu;
-        bool duplicate;
-        then_do then;
+        reply rep;
+        bool reordered = false;
+        io::time_point arrived; // of the request, for the latency
     };
 
     void pull_events(io::time_point now);
     void on_request(const session::request_received &r, io::time_point now);
-    void answer(session::token tok, std::vector<std::uint8_t> pdu, bool duplicate, then_do then,
-                io::time_point now);
+    // Sends the answer, or holds it for reordering.
+    void answer(session::token tok, reply rep, io::time_point arrived, io::time_point now);
+    void send_answer(session::token tok, reply &rep, io::time_point arrived, io::time_point now);
+    void count_latency(io::time_point arrived, io::time_point now);
+    // The answers held for reordering go, after the one just sent.
+    void release_reordered(io::time_point now);
+    // The engine's octets, then the extra ones between its PDUs.
+    std::size_t bytes_out(std::span<std::uint8_t> room);
     void send_mail(io::time_point now);
-    // A deliver_sm, or an alert_notification when the delivery is one.
-    result<std::uint32_t> send_delivery(delivery &d, io::time_point now);
     void send_receipt(delivery &d, io::time_point now);
+    // Sends one deliver_sm, or an alert_notification when the delivery is
+    // one; an MO message is kept until its answer comes.
+    result<std::uint32_t> send_delivery(delivery &d, io::time_point now);
+    // An MO message refused or unanswered goes back to the simulator.
+    void mo_failed(std::uint64_t user);
     void wake(const std::vector<session_id> &sessions);
     // Our unbind; false when the session cannot send one.
     bool start_unbind(io::time_point now);
@@ -87,11 +98,15 @@ class smsc_connection : public io::connection_handler {
     std::vector<held_answer> held_;
     std::deque<std::uint8_t> extra_out_; // doubled answers, after the engine's octets
     std::deque<delivery> outbox_;
+    std::unordered_map<std::uint64_t, delivery> mo_out_; // sent, by the engine's user tag
+    std::uint64_t last_user_ = 0;
     std::unique_ptr<capture_file> capture_;
     io::time_point seen_{};
     millis seen_wall_ = 0;
     unsigned window_ = 0; // the account's; 0: none
     bool bound_ = false, receives_ = false, ended_ = false, unbinding_ = false;
+    bool split_ = false; // one octet a time until what is to write has gone
+    bool cut_ = false;   // half an answer queued: nothing after it, then close
 };
 
 } // namespace tarvex::smsc

@@ -47,7 +47,10 @@ std::string stats_text(const hub::snapshot &s, const run_facts &run)
     out += "receipts: sent " + std::to_string(c.receipts_sent) + ", acknowledged " +
            std::to_string(c.receipts_acked) + ", refused " + std::to_string(c.receipts_nacked) +
            ", pending " + std::to_string(s.receipts_pending) + "\n";
-    out += "mo messages: sent " + std::to_string(c.mo_sent) + "\n";
+    out += "mo messages: sent " + std::to_string(c.mo_sent) + ", redelivered " +
+           std::to_string(c.mo_redelivered) + ", given up " + std::to_string(c.mo_given_up) +
+           "\n";
+    out += "response latency: " + latency_text(s.latency) + "\n";
     out += "pdus in: " + text_map(c.pdus_in) + "\n";
     out += "pdus out: " + text_map(c.pdus_out) + "\n";
     out += "responses: " + text_map(c.statuses_out) + "\n";
@@ -73,7 +76,10 @@ std::string stats_json(const hub::snapshot &s, const run_facts &run)
            ",\"acknowledged\":" + std::to_string(c.receipts_acked) +
            ",\"refused\":" + std::to_string(c.receipts_nacked) +
            ",\"pending\":" + std::to_string(s.receipts_pending) + "}";
-    out += ",\"mo\":{\"sent\":" + std::to_string(c.mo_sent) + "}";
+    out += ",\"mo\":{\"sent\":" + std::to_string(c.mo_sent) +
+           ",\"redelivered\":" + std::to_string(c.mo_redelivered) +
+           ",\"given_up\":" + std::to_string(c.mo_given_up) + "}";
+    out += ",\"latency\":" + latency_json(s.latency);
     out += ",\"pdus_in\":" + json_map(c.pdus_in);
     out += ",\"pdus_out\":" + json_map(c.pdus_out);
     out += ",\"responses\":" + json_map(c.statuses_out);

@@ -25,6 +25,9 @@ TEST(Config, AFullFile)
 seed = 7
 first_sequence_number = 2147483600
 enquire_link_ms = 250
+mo_retry_ms = 1500
+mo_tries = 5
+deliver_timeout_ms = 4000
 system_id = "SMSC1"
 message_id = "uuid"
 store_limit = 5000
@@ -77,6 +80,9 @@ rate = 10
     EXPECT_EQ(s->seed, 7u);
     EXPECT_EQ(s->first_sequence_number, 2147483600u);
     EXPECT_EQ(s->enquire_link_ms, 250);
+    EXPECT_EQ(s->mo_retry_ms, 1500);
+    EXPECT_EQ(s->mo_tries, 5u);
+    EXPECT_EQ(s->deliver_timeout_ms, 4000);
     EXPECT_EQ(s->system_id, "SMSC1");
     EXPECT_EQ(s->message_ids, id_format::uuid);
     EXPECT_EQ(s->store_limit, 5000u);
@@ -127,6 +133,8 @@ TEST(Config, ErrorsNameFileLineAndKey)
         {"message_id = \"base64\"\n", "smsc.toml:1: message_id: \"base64\" is not decimal, hex "
                                       "or uuid"},
         {"store_limit = 0\n", "smsc.toml:1: store_limit: 0 is outside 1 to"},
+        {"mo_tries = 0\n", "smsc.toml:1: mo_tries: 0 is outside 1 to 1000"},
+        {"deliver_timeout_ms = 0\n", "smsc.toml:1: deliver_timeout_ms: 0 is outside 1 to"},
         {"first_sequence_number = 2147483648\n",
          "smsc.toml:1: first_sequence_number: 2147483648 is outside 1 to 2147483647"},
         {"[[account]]\nsystem_id = \"a\"\n", "smsc.toml:1: account[0].password: is missing"},

@@ -130,14 +130,20 @@ TEST_F(Faults, ShapesOfTheAnswer)
 {
     struct shape {
         fault_kind kind;
-        bool answered, duplicate;
+        bool answered, duplicate, split;
         then_do then;
+        millis reorder_wait;
     };
     const shape cases[] = {
-        {fault_kind::drop, false, false, then_do::nothing},
-        {fault_kind::duplicate, true, true, then_do::nothing},
-        {fault_kind::unbind, true, false, then_do::unbind},
-        {fault_kind::close, false, false, then_do::close},
+        {fault_kind::drop, false, false, false, then_do::nothing, 0},
+        {fault_kind::duplicate, true, true, false, then_do::nothing, 0},
+        {fault_kind::unbind, true, false, false, then_do::unbind, 0},
+        {fault_kind::close, false, false, false, then_do::close, 0},
+        // The answer is whole in the reply; the connection cuts it.
+        {fault_kind::close_mid, true, false, false, then_do::close_mid, 0},
+        {fault_kind::split, true, false, true, then_do::nothing, 0},
+        // With no delay_ms given, a reordered answer waits a second at most.
+        {fault_kind::reorder, true, false, false, then_do::nothing, 1000},
     };
     for (const shape &c : cases) {
         SCOPED_TRACE(fault_name(c.kind));
@@ -145,8 +151,22 @@ TEST_F(Faults, ShapesOfTheAnswer)
         reply a = submit_raw();
         EXPECT_EQ(!a.pdu.empty(), c.answered);
         EXPECT_EQ(a.duplicate, c.duplicate);
+        EXPECT_EQ(a.split, c.split);
         EXPECT_EQ(a.then, c.then);
+        EXPECT_EQ(a.reorder_wait, c.reorder_wait);
     }
+    // A reordered answer's longest wait comes from its delay_ms.
+    fault_rule r = rule(fault_kind::reorder);
+    r.delay = {40, 40};
+    with({r});
+    EXPECT_EQ(submit_raw().reorder_wait, 40);
+    // A generic_nack is shaped the same way.
+    fault_rule nack = rule(fault_kind::generic_nack);
+    nack.status = command_status::ESME_RSYSERR;
+    with({nack, rule(fault_kind::split)});
+    reply n = submit_raw();
+    EXPECT_EQ(status_of(n), command_status::ESME_RSYSERR);
+    EXPECT_TRUE(n.split);
     // A dropped answer's message was still taken.
     with({rule(fault_kind::drop)});
     submit_raw();

@@ -7,13 +7,21 @@
 //              replace_sm and cancel_sm on the store, enquire_link, unbind
 //   mo         binds a receiver, prints "bound", then prints each deliver_sm
 //              it gets as "mo FROM TO ESM_CLASS TEXT" and exits after the first
+//   mo_retry M binds a receiver, prints "bound", refuses the first deliver_sm
+//              with ESME_RSYSERR (M = refuse) or leaves it unanswered
+//              (M = ignore), prints "first TEXT", takes the next one, prints
+//              "again TEXT" and exits
 //   window     binds "windowed" (window 2, answers held 300 ms), sends three
 //              submit_sm at once: two accepted, the third ESME_RTHROTTLED
 //   fault A W [N] binds account A (password pw) as a transceiver, submits one
 //              message with a receipt asked for (or N, each after the answer
 //              or the receipt of the one before), waits 800 ms and for W PDUs
 //              of the SMSC (the bind's answer the first), unbinds, and
-//              prints what came from the SMSC: "pdu status,..." and "closed"
+//              prints what came from the SMSC: "pdu status,..." and "closed",
+//              with "partial" before it when the stream ended inside a PDU
+//   order A    binds account A as a transceiver, sends two submit_sm at once
+//              (sequence_numbers 2 and 3), and prints the sequence_numbers of
+//              the answers in the order they came: "submit_sm_resp 3,..."
 //   sequence   binds a transceiver, submits three messages with receipts,
 //              answers what the SMSC asks, then stays silent until the
 //              SMSC's first enquire_link after the three receipts: prints
@@ -222,6 +230,9 @@ async function fault(account, want, messages) {
     });
     s.on('unbind', pdu => s.send(pdu.response()));
     s.on('close', () => {
+        // The client's framer holds a length read, or octets short of one.
+        if (s._command_length || s.socket.readableLength > 0)
+            seen.push('partial');
         seen.push('closed');
         done();
     });
@@ -232,6 +243,45 @@ async function fault(account, want, messages) {
             unbind();
         }, 800);
     });
+}
+
+async function order(account) {
+    const seen = [];
+    const s = await session();
+    s.on('pdu', pdu => {
+        if (pdu.command === 'submit_sm_resp')
+            seen.push(pdu.command + ' ' + pdu.sequence_number);
+    });
+    const r = await call(s, 'bind_transceiver', {system_id: account, password: 'pw'});
+    expect('bind', r.command_status, 0);
+    const answers = [];
+    for (let i = 0; i < 2; ++i)
+        answers.push(call(s, 'submit_sm', {destination_addr: '447700900001', short_message: 'o'}));
+    for (const a of await Promise.all(answers))
+        expect('submit_sm_resp status', a.command_status, 0);
+    console.log(seen.join(','));
+    s.unbind(() => process.exit(0));
+}
+
+async function moRetry(mode) {
+    const s = await session();
+    let first = true;
+    s.on('deliver_sm', pdu => {
+        const text = pdu.short_message.message;
+        if (first) {
+            first = false;
+            console.log('first ' + text);
+            if (mode === 'refuse')
+                s.send(pdu.response({command_status: 0x08}));
+            return;
+        }
+        s.send(pdu.response());
+        console.log('again ' + text);
+        s.unbind(() => process.exit(0));
+    });
+    const r = await call(s, 'bind_receiver', {system_id: 'demo', password: 'demo'});
+    expect('bind_receiver', r.command_status, 0);
+    console.log('bound');
 }
 
 async function sequence() {
@@ -302,6 +352,8 @@ const run = scenario === 'hold' ? hold(Number(extra))
           : scenario === 'mo' ? mo()
           : scenario === 'window' ? windowed()
           : scenario === 'fault' ? fault(extra, Number(extra2 || 0), Number(process.argv[6] || 1))
+          : scenario === 'order' ? order(extra)
+          : scenario === 'mo_retry' ? moRetry(extra)
           : scenario === 'sequence' ? sequence()
           : exchanges();
 run.catch(e => fail(String(e)));

@@ -60,16 +60,17 @@ int start_smsc(child_process &smsc, std::vector<std::string> args)
     return std::stoi(m[1]);
 }
 
-// The HTTP API's port from the simulator's "http on" line; 0 when none came.
+// The HTTP API's port from the simulator's line for it, or 0.
 int http_port(child_process &smsc)
 {
-    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s) || !smsc.wait_for("\n", 1s))
-        return 0;
     std::smatch m;
     std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
-    if (!std::regex_search(smsc.out, m, http_line))
+    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s))
         return 0;
-    return std::stoi(m[1]);
+    // The line is written whole; its end may come in a later read.
+    for (int i = 0; i < 100 && !std::regex_search(smsc.out, m, http_line); ++i)
+        (void)smsc.wait_for("\n\n", 100ms);
+    return m.empty() ? 0 : std::stoi(m[1]);
 }
 
 std::vector<std::string> node_client(const std::string &scenario, int port,
@@ -167,6 +168,13 @@ TEST(Program, AccountWindowRefusesWhatGoesBeyond)
     EXPECT_EQ(client.out, "ok\n") << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    // The bind and the refusal at once, the two held 300 ms each: the
+    // latency counts from the request's arrival, through the hold.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(smsc.out, m,
+                                  std::regex("\nresponse latency: 4 answers, mean ([0-9.]+) ms")))
+        << smsc.out;
+    EXPECT_GE(std::stod(m[1]), 150.0) << smsc.out;
 }
 
 // An account per fault kind, each with a profile of that rule alone.
@@ -174,7 +182,8 @@ std::string fault_accounts()
 {
     std::string c;
     for (const char *kind : {"refuse", "throttle", "queue_full", "delay", "drop", "duplicate",
-                             "generic_nack", "receipt_first", "unbind", "close"}) {
+                             "generic_nack", "receipt_first", "unbind", "close", "reorder",
+                             "split", "close_mid"}) {
         std::string k = kind;
         std::string id = k.substr(0, 15);
         c += "[[account]]\nsystem_id = \"" + id + "\"\npassword = \"pw\"\nprofile = \"" + k +
@@ -185,6 +194,9 @@ std::string fault_accounts()
             c += "rate = 0.01\n";
         if (k == "delay")
             c += "delay_ms = 300\n";
+        // Long enough for the second request of the pair to come.
+        if (k == "reorder")
+            c += "delay_ms = 5000\n";
     }
     // A window of 1: a request nacked or dropped leaves no answer owed, so
     // the next one is taken in the window and not refused beyond it.
@@ -225,6 +237,9 @@ TEST(Program, EachFaultSeenByTheClient)
                           "closed"},
         {"unbind", "bind_transceiver_resp 0,submit_sm_resp 0,unbind 0,closed"},
         {"close", "bind_transceiver_resp 0,closed"},
+        // Whole PDUs, though each came one octet at a time.
+        {"split", "bind_transceiver_resp 0,submit_sm_resp 0,deliver_sm 0,unbind_resp 0,closed"},
+        {"close_mid", "bind_transceiver_resp 0,partial,closed"},
         {"nack_window",
          "bind_transceiver_resp 0,generic_nack 69,generic_nack 69,generic_nack 69,unbind_resp 0,"
          "closed",
@@ -240,6 +255,11 @@ TEST(Program, EachFaultSeenByTheClient)
         EXPECT_EQ(client.finish(20s), 0) << client.err;
         EXPECT_EQ(client.out, std::string(c.pdus) + "\n") << client.err;
     }
+    // The first answer waits for the second and goes after it.
+    child_process client;
+    ASSERT_TRUE(client.start(node_client("order", port, "reorder")));
+    EXPECT_EQ(client.finish(20s), 0) << client.err;
+    EXPECT_EQ(client.out, "submit_sm_resp 3,submit_sm_resp 2\n") << client.err;
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
 }
@@ -306,11 +326,43 @@ TEST(Program, HttpApi)
     for (const char *want : {"# TYPE tarvex_smsc_binds_total counter\n",
                              "tarvex_smsc_binds_total{type=\"receiver\"} 1\n",
                              "tarvex_smsc_pdus_out_total{pdu=\"deliver_sm\"} 1\n",
-                             "tarvex_smsc_store_messages 0\n"})
+                             "tarvex_smsc_store_messages 0\n",
+                             "# TYPE tarvex_smsc_response_latency_seconds histogram\n",
+                             "tarvex_smsc_response_latency_seconds_bucket{le=\"+Inf\"} 1\n",
+                             "tarvex_smsc_response_latency_seconds_count 1\n"})
         EXPECT_NE(metrics->body.find(want), std::string::npos) << want << metrics->body;
 
     smsc.signal(SIGINT);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+}
+
+TEST(Program, MoRefusedOrUnansweredGoesAgain)
+{
+    testutil::TempDir dir;
+    child_process smsc;
+    int port = start_smsc(smsc, {"--threads", "1", "--http-port", "0", "--json", "--config",
+                                 dir.write("smsc.toml", "mo_retry_ms = 200\nmo_tries = 2\n"
+                                                        "deliver_timeout_ms = 300\n")});
+    ASSERT_NE(port, 0) << smsc.out << smsc.err;
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out;
+    httplib::Client api("127.0.0.1", http);
+    for (const char *mode : {"refuse", "ignore"}) {
+        SCOPED_TRACE(mode);
+        child_process client;
+        ASSERT_TRUE(client.start(node_client("mo_retry", port, mode)));
+        ASSERT_TRUE(client.wait_for("bound\n", 20s)) << client.out << client.err;
+        auto mo = api.Post("/mo?account=demo&from=447700900001&to=12345", mode, "text/plain");
+        ASSERT_TRUE(mo);
+        EXPECT_EQ(mo->status, 200);
+        EXPECT_EQ(client.finish(20s), 0) << client.out << client.err;
+        EXPECT_EQ(client.out, "bound\nfirst " + std::string(mode) + "\nagain " + mode + "\n");
+    }
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    EXPECT_NE(smsc.out.find("\"mo\":{\"sent\":4,\"redelivered\":2,\"given_up\":0}"),
+              std::string::npos)
+        << smsc.out;
 }
 
 TEST(Program, AlertWhenADestinationIsBack)
