@@ -257,7 +257,7 @@ TEST(Program, EachFaultSeenByTheClient)
     }
     // The first answer waits for the second and goes after it.
     child_process client;
-    ASSERT_TRUE(client.start(node_client("order", port, "reorder")));
+    ASSERT_TRUE(client.start(node_client("order", port, {"reorder"})));
     EXPECT_EQ(client.finish(20s), 0) << client.err;
     EXPECT_EQ(client.out, "submit_sm_resp 3,submit_sm_resp 2\n") << client.err;
     smsc.signal(SIGTERM);
@@ -350,7 +350,7 @@ TEST(Program, MoRefusedOrUnansweredGoesAgain)
     for (const char *mode : {"refuse", "ignore"}) {
         SCOPED_TRACE(mode);
         child_process client;
-        ASSERT_TRUE(client.start(node_client("mo_retry", port, mode)));
+        ASSERT_TRUE(client.start(node_client("mo_retry", port, {mode})));
         ASSERT_TRUE(client.wait_for("bound\n", 20s)) << client.out << client.err;
         auto mo = api.Post("/mo?account=demo&from=447700900001&to=12345", mode, "text/plain");
         ASSERT_TRUE(mo);
