@@ -52,8 +52,8 @@ void capture_file::octets(bool in, std::span<const std::uint8_t> octets)
 
 namespace {
 
-// A bind's password shown as '*', octet for octet, as the clients' traces
-// show it; the decoder finds where it lies.
+// A bind's or an outbind's password shown as '*', octet for octet, as the
+// clients' traces show it; the decoder finds where it lies.
 void mask_password(std::vector<std::uint8_t> &pdu)
 {
     auto v = decode(pdu);
@@ -77,8 +77,8 @@ void mask_password(std::vector<std::uint8_t> &pdu)
 void capture_file::pdu(bool in, std::span<const std::uint8_t> shown)
 {
     std::vector<std::uint8_t> octets(shown.begin(), shown.end());
-    if (in)
-        mask_password(octets);
+    // An outbind of ours carries a password too.
+    mask_password(octets);
     std::fprintf(f_, "%s %s\n", utc_stamp(true).c_str(), in ? "ESME -> SMSC" : "SMSC -> ESME");
     // The dump's size: 73 characters a line of 16 octets, and its NUL.
     std::vector<std::uint8_t> text(octets.size() / 16 * 73 + 80);

@@ -10,6 +10,8 @@
 
 #include <tarvex/text.hpp>
 
+#include "outbind.hpp"
+
 namespace tarvex::smsc {
 
 std::optional<command_status> status_of_name(std::string_view name)
@@ -251,7 +253,7 @@ std::uint8_t read_bind_types(reader &r, const toml::node &n, const std::string &
 account read_account(reader &r, const toml::table &t, const std::string &where)
 {
     r.only(t, where, {"system_id", "password", "bind_types", "system_type", "address_range",
-                      "max_binds", "window", "rate", "profile"});
+                      "max_binds", "window", "rate", "profile", "outbind"});
     account a;
     const toml::node *id = t.get("system_id");
     const toml::node *pw = t.get("password");
@@ -276,6 +278,12 @@ account read_account(reader &r, const toml::table &t, const std::string &where)
         a.rate = r.number(*n, where + ".rate", 0, 1e9);
     if (auto *n = t.get("profile"))
         a.profile = r.text(*n, where + ".profile");
+    if (auto *n = t.get("outbind")) {
+        auto addr = parse_outbind_address(r.text(*n, where + ".outbind"));
+        if (!addr)
+            r.fail(n, where + ".outbind", addr.error().text());
+        a.outbind = std::move(*addr);
+    }
     return a;
 }
 

@@ -43,6 +43,7 @@ struct program_options {
     std::optional<std::uint16_t> tls_port;
     std::string tls_cert, tls_key;
     std::string http_listen = "127.0.0.1";
+    std::string outbind;
 };
 
 // The loops the signal handler interrupts; interrupt() is safe there.
@@ -95,6 +96,9 @@ std::optional<int> parse(int argc, char **argv, program_options &o)
                    "port; 0 picks a free one");
     app.add_option("--http-listen", o.http_listen, "the address of the HTTP API")
         ->capture_default_str();
+    app.add_option("--outbind", o.outbind,
+                   "at the start, connect to the outbind address of this account and send "
+                   "outbind; the ESME then binds as a receiver on that connection");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -123,6 +127,34 @@ void read_mo(std::istream &in, const std::string &name, hub &h, logger &log)
         else
             log.write(log_level::debug, where + std::to_string(*parts) + " part(s) queued");
     }
+}
+
+// Connects to the account's ESME; the connection sends the outbind once it
+// is up. False, with a line saying why, when the account has no address.
+bool start_outbind(hub &h, logger &log, io::loop &lp, loop_sessions &here,
+                   const connection_settings &cs, const std::string &system_id)
+{
+    const account *acct = nullptr;
+    for (const account &a : h.config().accounts)
+        if (a.system_id == system_id)
+            acct = &a;
+    if (!acct || !acct->outbind) {
+        std::fprintf(stderr, "tarvex-smsc: --outbind: %s\n",
+                     acct ? ("account \"" + system_id + "\" has no outbind address").c_str()
+                          : ("no account with system_id \"" + system_id + "\"").c_str());
+        return false;
+    }
+    connection_settings out = cs;
+    out.outbind = acct;
+    io::client_options co;
+    co.host = acct->outbind->host;
+    co.port = acct->outbind->port;
+    auto id = lp.connect(co, std::make_unique<smsc_connection>(h, log, here, out));
+    if (!id) {
+        std::fprintf(stderr, "tarvex-smsc: --outbind: %s\n", id.error().text().c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -204,6 +236,9 @@ int main(int argc, char **argv)
         loops.push_back(std::move(*lp));
         sessions.push_back(std::move(here));
     }
+
+    if (!o.outbind.empty() && !start_outbind(h, log, *loops[0], *sessions[0], cs, o.outbind))
+        return 2;
 
     if (!o.mo.empty() && o.mo != "-") {
         std::ifstream in(o.mo);

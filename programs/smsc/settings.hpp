@@ -19,6 +19,12 @@ namespace tarvex::smsc {
 enum bind_type : std::uint8_t { bind_tx = 1, bind_rx = 2, bind_trx = 4 };
 inline constexpr std::uint8_t all_bind_types = bind_tx | bind_rx | bind_trx;
 
+// Where the simulator connects to send an account's outbind.
+struct outbind_address {
+    std::string host;
+    std::uint16_t port = 0;
+};
+
 struct account {
     std::string system_id;
     std::string password; // compared, never shown
@@ -29,6 +35,7 @@ struct account {
     unsigned window = 0;    // unanswered requests a session may have; 0: no limit
     double rate = 0;        // messages/s of the account; 0: no limit
     std::string profile = "healthy";
+    std::optional<outbind_address> outbind; // the ESME's listener, for --outbind
 };
 
 enum class fault_kind : std::uint8_t {

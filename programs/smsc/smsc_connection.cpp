@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "outbind.hpp"
 #include "time_stamp.hpp"
 
 namespace tarvex::smsc {
@@ -68,6 +69,20 @@ void smsc_connection::on_open(const io::link_info &link, io::time_point now)
             line(log_level::warn, "no capture: " + why);
     }
     line(log_level::info, "connected");
+    if (settings_.outbind)
+        send_outbind(now);
+}
+
+void smsc_connection::send_outbind(io::time_point now)
+{
+    // The ESME answers with its bind on this connection, served as any bind.
+    if (auto seq = engine_->send_pdu(outbind_pdu(*settings_.outbind), 0, now); !seq) {
+        line(log_level::error, "outbind not sent: " + seq.error().text());
+        engine_->close(now);
+        return;
+    }
+    hub_.count_sent("outbind");
+    line(log_level::info, "outbind sent for " + settings_.outbind->system_id);
 }
 
 void smsc_connection::on_bytes(std::span<const std::uint8_t> bytes, io::time_point now)
@@ -407,8 +422,11 @@ io::after_close smsc_connection::on_closed(const io::close_reason &why, io::time
 {
     if (engine_ && !engine_->finished())
         engine_->disconnected(now);
-    line(log_level::info, std::string("connection ended") +
-                              (why.text.empty() ? "" : " (" + why.text + ")"));
+    // An outbind whose connect failed never opened: worth more than info.
+    bool lost_outbind = settings_.outbind && peer_.empty();
+    line(lost_outbind ? log_level::warn : log_level::info,
+         std::string(lost_outbind ? "outbind: no connection" : "connection ended") +
+             (why.text.empty() ? "" : " (" + why.text + ")"));
     end_session();
     here_.conns.erase(sid_);
     return io::after_close::stop;

@@ -34,6 +34,9 @@ struct connection_settings {
     session::duration mail_tick = std::chrono::milliseconds(20);
     std::size_t receipt_window = 64;
     std::string capture_dir; // empty: no capture
+    // Set on a connection the simulator made to an ESME: the account whose
+    // outbind goes out as soon as the link is up.
+    const account *outbind = nullptr;
 };
 
 class smsc_connection : public io::connection_handler {
@@ -64,6 +67,7 @@ class smsc_connection : public io::connection_handler {
     };
 
     void pull_events(io::time_point now);
+    void send_outbind(io::time_point now);
     void on_request(const session::request_received &r, io::time_point now);
     // Sends the answer, or holds it for reordering.
     void answer(session::token tok, reply rep, io::time_point arrived, io::time_point now);

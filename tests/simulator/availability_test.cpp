@@ -16,7 +16,7 @@ class Availability : public sim_fixture {
         settings s = default_settings();
         s.unavailable.push_back({"4477", message_state::enroute, 0});
         s.unavailable.push_back({"4479", message_state::undeliverable, 13});
-        s.accounts.push_back({"other", "pw", all_bind_types, {}, {}, 0, 0, 0, "healthy"});
+        s.accounts.push_back({"other", "pw", all_bind_types, {}, {}, 0, 0, 0, "healthy", {}});
         remake(s);
     }
     static std::vector<std::uint8_t> wire(delivery &d, std::uint32_t seq)

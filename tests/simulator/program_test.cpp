@@ -104,7 +104,7 @@ TEST(Program, HelpNamesEveryOption)
     EXPECT_EQ(p.finish(10s), 0);
     for (const char *o : {"--port", "--listen", "--config", "--threads", "--json", "--log-level",
                           "--capture", "--drain-ms", "--mo", "--tls-port", "--tls-cert", "--tls-key",
-                          "--http-port", "--http-listen", "--help"})
+                          "--http-port", "--http-listen", "--outbind", "--help"})
         EXPECT_NE(p.out.find(o), std::string::npos) << o << "\n" << p.out;
 }
 
