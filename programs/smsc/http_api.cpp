@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include "json_text.h"
+#include "outbind.hpp"
 #include "time_stamp.hpp"
 
 namespace tarvex::smsc {
@@ -63,9 +65,10 @@ std::string stats_prometheus(const hub::snapshot &s, long bound_now)
     return out;
 }
 
-result<std::unique_ptr<http_api>> http_api::start(hub &h, const std::string &address,
-                                                  std::uint16_t port,
-                                                  std::function<run_facts()> run)
+result<std::unique_ptr<http_api>>
+http_api::start(hub &h, const std::string &address, std::uint16_t port,
+                std::function<run_facts()> run,
+                std::function<result<void>(const std::string &system_id)> outbind)
 {
     try {
         auto s = std::make_unique<state>();
@@ -101,6 +104,22 @@ result<std::unique_ptr<http_api>> http_api::start(hub &h, const std::string &add
             if (!n)
                 return text_reply(res, 404, n.error().text());
             res.set_content("{\"alerts\":" + std::to_string(*n) + "}\n", "application/json");
+        });
+        srv.Post("/outbind", [outbind](const httplib::Request &req, httplib::Response &res) {
+            if (!req.has_param("account"))
+                return text_reply(res, 400, "wants the parameter account");
+            std::string account = req.get_param_value("account");
+            auto ok = outbind(account);
+            if (!ok) {
+                int code = ok.error().code();
+                int status = code == outbind_no_account    ? 404
+                             : code == outbind_no_address ? 409
+                             : code == outbind_no_answer  ? 503
+                                                          : 502;
+                return text_reply(res, status, ok.error().text());
+            }
+            res.status = 202;
+            res.set_content("{\"outbind\":" + json_string(account) + "}\n", "application/json");
         });
         int bound = port == 0 ? srv.bind_to_any_port(address)
                               : (srv.bind_to_port(address, port) ? port : -1);

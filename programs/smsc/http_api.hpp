@@ -4,7 +4,8 @@
 //   POST /profile?account=A&profile=P  switches the account's fault profile
 //   POST /mo?account=A&from=F&to=T     a mobile-originated message, the body its text
 //   POST /available?prefix=P           destinations under an unavailable prefix back
-// Errors are 400 (or 404) with a line saying what is wrong.
+//   POST /outbind?account=A            an outbind to the account's ESME, as --outbind
+// Errors are 400 (or 404, 409, 502, 503) with a line saying what is wrong.
 #ifndef TARVEX_SMSC_HTTP_API_HPP
 #define TARVEX_SMSC_HTTP_API_HPP
 
@@ -23,10 +24,11 @@ namespace tarvex::smsc {
 class http_api {
   public:
     // Binds `address`:`port` (0: a free one) and serves on a thread of its
-    // own until stop(). `run` gives the facts of the run for the statistics.
-    static result<std::unique_ptr<http_api>> start(hub &h, const std::string &address,
-                                                   std::uint16_t port,
-                                                   std::function<run_facts()> run);
+    // own until stop(). `run` gives the facts of the run for the statistics;
+    // `outbind` starts an account's outbind from the API's thread.
+    static result<std::unique_ptr<http_api>>
+    start(hub &h, const std::string &address, std::uint16_t port, std::function<run_facts()> run,
+          std::function<result<void>(const std::string &system_id)> outbind);
     ~http_api();
     std::uint16_t port() const { return port_; }
     void stop();

@@ -21,6 +21,7 @@
 #include "http_api.hpp"
 #include "hub.hpp"
 #include "logger.hpp"
+#include "outbind_start.hpp"
 #include "smsc_connection.hpp"
 #include "stats_report.hpp"
 
@@ -129,34 +130,6 @@ void read_mo(std::istream &in, const std::string &name, hub &h, logger &log)
     }
 }
 
-// Connects to the account's ESME; the connection sends the outbind once it
-// is up. False, with a line saying why, when the account has no address.
-bool start_outbind(hub &h, logger &log, io::loop &lp, loop_sessions &here,
-                   const connection_settings &cs, const std::string &system_id)
-{
-    const account *acct = nullptr;
-    for (const account &a : h.config().accounts)
-        if (a.system_id == system_id)
-            acct = &a;
-    if (!acct || !acct->outbind) {
-        std::fprintf(stderr, "tarvex-smsc: --outbind: %s\n",
-                     acct ? ("account \"" + system_id + "\" has no outbind address").c_str()
-                          : ("no account with system_id \"" + system_id + "\"").c_str());
-        return false;
-    }
-    connection_settings out = cs;
-    out.outbind = acct;
-    io::client_options co;
-    co.host = acct->outbind->host;
-    co.port = acct->outbind->port;
-    auto id = lp.connect(co, std::make_unique<smsc_connection>(h, log, here, out));
-    if (!id) {
-        std::fprintf(stderr, "tarvex-smsc: --outbind: %s\n", id.error().text().c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -237,8 +210,11 @@ int main(int argc, char **argv)
         sessions.push_back(std::move(here));
     }
 
-    if (!o.outbind.empty() && !start_outbind(h, log, *loops[0], *sessions[0], cs, o.outbind))
-        return 2;
+    if (!o.outbind.empty())
+        if (auto ok = start_outbind(h, log, *sessions[0], cs, o.outbind); !ok) {
+            std::fprintf(stderr, "tarvex-smsc: --outbind: %s\n", ok.error().text().c_str());
+            return 2;
+        }
 
     if (!o.mo.empty() && o.mo != "-") {
         std::ifstream in(o.mo);
@@ -273,7 +249,11 @@ int main(int argc, char **argv)
     };
     std::unique_ptr<http_api> http;
     if (o.http_port) {
-        auto api = http_api::start(h, o.http_listen, *o.http_port, facts);
+        // On the first loop, as --outbind.
+        auto outbind = [&h, &log, here = sessions[0].get(), cs](const std::string &system_id) {
+            return request_outbind(h, log, *here, cs, system_id);
+        };
+        auto api = http_api::start(h, o.http_listen, *o.http_port, facts, outbind);
         if (!api) {
             std::fprintf(stderr, "tarvex-smsc: %s\n", api.error().text().c_str());
             return 1;

@@ -29,6 +29,18 @@ result<outbind_address> parse_outbind_address(std::string_view text)
     return outbind_address{std::string(host), static_cast<std::uint16_t>(v)};
 }
 
+result<const account *> outbind_account(const settings &s, std::string_view system_id)
+{
+    for (const account &a : s.accounts)
+        if (a.system_id == system_id) {
+            if (!a.outbind)
+                return error(outbind_no_address,
+                             "account \"" + a.system_id + "\" has no outbind address");
+            return &a;
+        }
+    return error(outbind_no_account, "no account with system_id \"" + std::string(system_id) + "\"");
+}
+
 std::vector<std::uint8_t> outbind_pdu(const account &a)
 {
     // The configuration bounds both fields (15 and 8 octets and their NULs).

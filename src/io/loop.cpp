@@ -1,6 +1,6 @@
 // The epoll loop: level-triggered interest per connection, one timer set
 // for every deadline (handlers', connects', drains', reconnects'), and an
-// eventfd for stop() and interrupt() from other threads.
+// eventfd for stop(), interrupt() and post() from other threads.
 #include "tarvex/io/loop.hpp"
 
 #include <sys/epoll.h>
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -68,6 +69,8 @@ struct loop::state {
     std::vector<conn_id> dead;
     std::atomic<bool> stop_flag{false};
     std::atomic<bool> interrupt_flag{false};
+    std::mutex posted_lock;
+    std::vector<std::function<void(loop &)>> posted; // under posted_lock
     bool shutting_down = false;
     time_point now = clock::now();
     std::mt19937_64 rng;
@@ -615,6 +618,13 @@ struct loop::state {
         dead.clear();
     }
 
+    // From any thread: the loop's wait ends at once.
+    void wake_up() noexcept
+    {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(wake_fd, &one, sizeof one);
+    }
+
     void drain_wake_fd()
     {
         std::uint64_t v;
@@ -761,15 +771,24 @@ void loop::shutdown()
 void loop::interrupt() noexcept
 {
     s_->interrupt_flag.store(true);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t r = ::write(s_->wake_fd, &one, sizeof one);
+    s_->wake_up();
+}
+
+void loop::post(std::function<void(loop &)> call)
+{
+    if (!call)
+        return;
+    {
+        std::lock_guard hold(s_->posted_lock);
+        s_->posted.push_back(std::move(call));
+    }
+    s_->wake_up();
 }
 
 void loop::stop() noexcept
 {
     s_->stop_flag.store(true);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t r = ::write(s_->wake_fd, &one, sizeof one);
+    s_->wake_up();
 }
 
 std::size_t loop::connections() const noexcept
@@ -794,6 +813,14 @@ result<bool> loop::run_once(duration timeout)
     }
     if (s.interrupt_flag.exchange(false))
         s.begin_shutdown();
+    // Taken out of the lock first: a call may post again, for the next round.
+    std::vector<std::function<void(loop &)>> calls;
+    {
+        std::lock_guard hold(s.posted_lock);
+        calls.swap(s.posted);
+    }
+    for (auto &call : calls)
+        call(*this);
     for (std::vector<conn_id> ids = std::exchange(s.to_close, {}); conn_id id : ids)
         if (connection *c = s.find(id))
             s.ask_shutdown(*c);

@@ -1,7 +1,8 @@
 // tarvex-smsc's outbind as a program: an ESME of plain octets listens on a
 // free port, the simulator connects to it with --outbind, the ESME checks
 // the outbind, binds as a receiver on that connection and gets the receipt
-// of a message a transmitter of the same account submitted.
+// of a message a transmitter of the same account submitted; then the same
+// outbind asked for through the HTTP API while the simulator runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <httplib.h>
+
 #include <tarvex/io/loop.hpp>
 
 #include "child_process.h"
+#include "http_port.h"
 #include "temp_dir.h"
 
 namespace sim_test {
@@ -142,43 +146,51 @@ class transmitter : public octet_peer {
     }
 };
 
-TEST(ProgramOutbind, EsmeBindsAsReceiverAndGetsTheReceipt)
-{
+// The ESME's end: a loop on the test's thread, listening on a free port.
+struct esme_end {
     seen s;
-    auto lp = tarvex::io::loop::create();
-    ASSERT_TRUE(lp);
-    tarvex::io::loop &loop = **lp;
-    tarvex::io::server_options so;
-    so.address = "127.0.0.1";
-    so.port = 0;
-    auto lid = loop.listen(so, [&s](const tarvex::io::link_info &) {
-        return std::make_unique<esme>(s);
-    });
-    ASSERT_TRUE(lid);
-    auto esme_port = loop.listener_port(*lid);
-    ASSERT_TRUE(esme_port);
+    std::unique_ptr<tarvex::io::loop> loop;
+    std::uint16_t port = 0;
 
-    testutil::TempDir dir;
-    std::string conf = dir.write("smsc.toml", "[[account]]\nsystem_id = \"esme1\"\n"
-                                              "password = \"pw1\"\noutbind = \"127.0.0.1:" +
-                                                  std::to_string(*esme_port) + "\"\n");
-    child_process smsc;
-    ASSERT_TRUE(smsc.start({TARVEX_SMSC_PATH, "--port", "0", "--threads", "1", "--log-level",
-                            "info", "--config", conf, "--outbind", "esme1"}));
-    ASSERT_TRUE(smsc.wait_for("\n", 10s)) << smsc.err;
-    std::string first = smsc.out.substr(0, smsc.out.find('\n'));
-    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << smsc.out;
-    auto port = static_cast<std::uint16_t>(std::stoi(first.substr(first.rfind(':') + 1)));
-
+    bool start()
+    {
+        auto lp = tarvex::io::loop::create();
+        if (!lp)
+            return false;
+        loop = std::move(*lp);
+        tarvex::io::server_options so;
+        so.address = "127.0.0.1";
+        so.port = 0;
+        auto lid = loop->listen(so, [this](const tarvex::io::link_info &) {
+            return std::make_unique<esme>(s);
+        });
+        if (!lid)
+            return false;
+        auto p = loop->listener_port(*lid);
+        if (!p)
+            return false;
+        port = *p;
+        return true;
+    }
     // Runs the loop until `ready` holds or something went wrong; a bound
     // of rounds, not of time, keeps the test from hanging.
-    auto await = [&](auto ready) {
+    template <class F> bool await(F ready)
+    {
         for (int i = 0; i < 600 && !ready() && s.fault.empty(); ++i)
-            if (!loop.run_once(50ms))
+            if (!loop->run_once(50ms))
                 return false;
         return ready();
-    };
-    ASSERT_TRUE(await([&] { return !s.bind_resp.empty(); })) << s.fault << smsc.err;
+    }
+    void end()
+    {
+        loop->stop();
+        (void)loop->run_once(0ms);
+    }
+};
+
+// The outbind of esme1 and pw1, and the simulator's answer to the bind.
+void expect_outbind_and_bind(const seen &s)
+{
     // outbind: command_length 26, command_id 0x0B, status 0, sequence 1,
     // system_id "esme1", password "pw1".
     EXPECT_EQ(s.outbind, (octets{0x00, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00, 0x0B, 0x00,
@@ -189,20 +201,83 @@ TEST(ProgramOutbind, EsmeBindsAsReceiverAndGetsTheReceipt)
     EXPECT_EQ(be32(s.bind_resp, 4), 0x80000001u);
     EXPECT_EQ(be32(s.bind_resp, 8), 0u);
     EXPECT_EQ(be32(s.bind_resp, 12), 1u);
+}
+
+std::string esme1_account(std::uint16_t esme_port)
+{
+    return "[[account]]\nsystem_id = \"esme1\"\npassword = \"pw1\"\noutbind = \"127.0.0.1:" +
+           std::to_string(esme_port) + "\"\n";
+}
+
+TEST(ProgramOutbind, EsmeBindsAsReceiverAndGetsTheReceipt)
+{
+    esme_end e;
+    ASSERT_TRUE(e.start());
+    seen &s = e.s;
+
+    testutil::TempDir dir;
+    std::string conf = dir.write("smsc.toml", esme1_account(e.port));
+    child_process smsc;
+    ASSERT_TRUE(smsc.start({TARVEX_SMSC_PATH, "--port", "0", "--threads", "1", "--log-level",
+                            "info", "--config", conf, "--outbind", "esme1"}));
+    ASSERT_TRUE(smsc.wait_for("\n", 10s)) << smsc.err;
+    std::string first = smsc.out.substr(0, smsc.out.find('\n'));
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << smsc.out;
+    auto port = static_cast<std::uint16_t>(std::stoi(first.substr(first.rfind(':') + 1)));
+
+    ASSERT_TRUE(e.await([&] { return !s.bind_resp.empty(); })) << s.fault << smsc.err;
+    expect_outbind_and_bind(s);
 
     tarvex::io::client_options co;
     co.host = "127.0.0.1";
     co.port = port;
-    ASSERT_TRUE(loop.connect(co, std::make_unique<transmitter>(s)));
-    ASSERT_TRUE(await([&] { return !s.receipt.empty(); })) << s.fault << smsc.err;
+    ASSERT_TRUE(e.loop->connect(co, std::make_unique<transmitter>(s)));
+    ASSERT_TRUE(e.await([&] { return !s.receipt.empty(); })) << s.fault << smsc.err;
     ASSERT_GE(s.submit_resp.size(), 16u);
     EXPECT_EQ(be32(s.submit_resp, 8), 0u);
     EXPECT_NE(s.receipt.find(" stat:DELIVRD "), std::string::npos) << s.receipt;
     // The password is never logged.
     EXPECT_EQ(smsc.err.find("pw1"), std::string::npos) << smsc.err;
 
-    loop.stop();
-    (void)loop.run_once(0ms);
+    e.end();
+    smsc.signal(SIGTERM);
+    EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
+    EXPECT_EQ(smsc.err.find("pw1"), std::string::npos) << smsc.err;
+}
+
+// No --outbind: the HTTP API asks for it while the simulator runs.
+TEST(ProgramOutbind, AskedThroughTheHttpApi)
+{
+    esme_end e;
+    ASSERT_TRUE(e.start());
+
+    testutil::TempDir dir;
+    std::string conf = dir.write("smsc.toml", esme1_account(e.port) +
+                                                  "[[account]]\nsystem_id = \"plain\"\n"
+                                                  "password = \"pw2\"\n");
+    child_process smsc;
+    ASSERT_TRUE(smsc.start({TARVEX_SMSC_PATH, "--port", "0", "--threads", "1", "--log-level",
+                            "info", "--config", conf, "--http-port", "0"}));
+    int http = http_port(smsc);
+    ASSERT_NE(http, 0) << smsc.out << smsc.err;
+    httplib::Client api("127.0.0.1", http);
+    api.set_read_timeout(30, 0);
+
+    // The status and the body of each answer.
+    auto post = [&api](const char *path) {
+        auto r = api.Post(path, "", "text/plain");
+        return r ? std::to_string(r->status) + " " + r->body : std::string("no answer");
+    };
+    EXPECT_EQ(post("/outbind?account=nobody"), "404 no account with system_id \"nobody\"\n");
+    EXPECT_EQ(post("/outbind?account=plain"), "409 account \"plain\" has no outbind address\n");
+    EXPECT_EQ(post("/outbind"), "400 wants the parameter account\n");
+    // The simulator's connect waits in our listener's backlog until the
+    // loop below accepts it.
+    EXPECT_EQ(post("/outbind?account=esme1"), "202 {\"outbind\":\"esme1\"}\n");
+    ASSERT_TRUE(e.await([&] { return !e.s.bind_resp.empty(); })) << e.s.fault << smsc.err;
+    expect_outbind_and_bind(e.s);
+
+    e.end();
     smsc.signal(SIGTERM);
     EXPECT_EQ(smsc.finish(15s), 0) << smsc.err;
     EXPECT_EQ(smsc.err.find("pw1"), std::string::npos) << smsc.err;

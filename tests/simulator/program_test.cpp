@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "child_process.h"
+#include "http_port.h"
 #include "temp_dir.h"
 
 namespace sim_test {
@@ -58,19 +59,6 @@ int start_smsc(child_process &smsc, std::vector<std::string> args)
     if (!std::regex_search(smsc.out, m, first))
         return 0;
     return std::stoi(m[1]);
-}
-
-// The HTTP API's port from the simulator's line for it, or 0.
-int http_port(child_process &smsc)
-{
-    std::smatch m;
-    std::regex http_line("\nhttp on 127\\.0\\.0\\.1:([0-9]+)\n");
-    if (!smsc.wait_for("\nhttp on 127.0.0.1:", 10s))
-        return 0;
-    // The line is written whole; its end may come in a later read.
-    for (int i = 0; i < 100 && !std::regex_search(smsc.out, m, http_line); ++i)
-        (void)smsc.wait_for("\n\n", 100ms);
-    return m.empty() ? 0 : std::stoi(m[1]);
 }
 
 std::vector<std::string> node_client(const std::string &scenario, int port,

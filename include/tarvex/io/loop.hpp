@@ -7,7 +7,7 @@
 //   lp.value()->run();   // until no connection and no listener is left
 //
 // The loop reads the clock, owns the sockets and the handlers; nothing of
-// it is shared between threads except stop() and interrupt(). Errors are
+// it is shared between threads except stop(), interrupt() and post(). Errors are
 // values; nothing throws. Host names are resolved when connecting, and the
 // resolution may block: give addresses where that matters.
 #ifndef TARVEX_IO_LOOP_HPP
@@ -88,6 +88,13 @@ class loop {
     // From any thread: run() returns at its next round, every connection
     // closed at once (closed with close_kind::stopped).
     TARVEX_EXTERN void stop() noexcept;
+
+    // From any thread: `call` runs on the loop's thread at the start of its
+    // next round, calls in the order posted, so that another thread can
+    // connect, close or wake through it. Calls still waiting when the loop
+    // is destroyed are dropped without running; a loop whose run() has
+    // returned runs them only if run again.
+    TARVEX_EXTERN void post(std::function<void(loop &)> call);
 
     // Connections in the loop (also those waiting to reconnect).
     TARVEX_EXTERN std::size_t connections() const noexcept;
