@@ -269,6 +269,14 @@ template <class T> class record : public detail::record_codes<T, record<T>> {
                 TARVEX_EARG, "tarvex::record::set_text: %s: the field at offset %zu of %s_t is "
                              "not a C-Octet String",
                 traits::pdu_name.data(), at, traits::pdu_name.data());
+        // Naming the field for the error text takes a snprintf, a good part
+        // of an answer's encoding: done only for a text put_text refuses.
+        if (text.size() < N && text.find('\0') == std::string_view::npos) {
+            if (!text.empty())
+                std::memcpy(dst, text.data(), text.size());
+            std::memset(dst + text.size(), 0, N - text.size());
+            return {};
+        }
         return detail::put_text("tarvex::record::set_text", name_of(name), dst, N, text);
     }
 

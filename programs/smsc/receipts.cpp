@@ -1,7 +1,5 @@
 #include "receipts.hpp"
 
-#include <cstdio>
-
 #include <tarvex/text.hpp>
 
 #include "final_states.hpp"
@@ -55,8 +53,10 @@ struct report {
 
 std::string report_text(const message &m, const report &rep)
 {
-    char err[8];
-    std::snprintf(err, sizeof err, "%03u", rep.error % 1000);
+    // Three digits by hand: this runs under the simulator's lock, once a receipt.
+    unsigned e = rep.error % 1000;
+    const char err[] = {static_cast<char>('0' + e / 100), static_cast<char>('0' + e / 10 % 10),
+                        static_cast<char>('0' + e % 10), '\0'};
     text::receipt r;
     r.id = m.id;
     r.sub = "001";

@@ -40,6 +40,31 @@ civil split(millis at)
             static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count())};
 }
 
+// The first `fields` of `c` as two digits each, as "%02d" gives them. A
+// receipt formats two dates, under the simulator's lock: done by hand,
+// since snprintf was a good part of that time. A year before 0 (its two
+// digits negative) still goes through snprintf.
+std::string two_digit_fields(const civil &c, int fields, std::string_view tail)
+{
+    const int f[6] = {c.yy, c.mo, c.dd, c.hh, c.mi, c.ss};
+    std::string out;
+    if (f[0] < 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d", f[0], f[1], f[2], f[3], f[4],
+                      f[5]);
+        out = buf;
+        out.resize(out.size() - 2 * static_cast<std::size_t>(6 - fields));
+    } else {
+        out.reserve(static_cast<std::size_t>(2 * fields) + tail.size());
+        for (int i = 0; i < fields; ++i) {
+            out += static_cast<char>('0' + f[i] / 10);
+            out += static_cast<char>('0' + f[i] % 10);
+        }
+    }
+    out += tail;
+    return out;
+}
+
 } // namespace
 
 time_value parse_smpp_time(std::string_view text, millis now)
@@ -84,19 +109,12 @@ time_value parse_smpp_time(std::string_view text, millis now)
 
 std::string format_smpp_time(millis at)
 {
-    civil c = split(at);
-    char out[20];
-    std::snprintf(out, sizeof out, "%02d%02d%02d%02d%02d%02d000+", c.yy, c.mo, c.dd, c.hh, c.mi,
-                  c.ss);
-    return out;
+    return two_digit_fields(split(at), 6, "000+");
 }
 
 std::string format_receipt_date(millis at)
 {
-    civil c = split(at);
-    char out[16];
-    std::snprintf(out, sizeof out, "%02d%02d%02d%02d%02d", c.yy, c.mo, c.dd, c.hh, c.mi);
-    return out;
+    return two_digit_fields(split(at), 5, "");
 }
 
 } // namespace tarvex::smsc

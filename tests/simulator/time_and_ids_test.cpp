@@ -70,6 +70,17 @@ TEST(SmppTime, Formats)
     EXPECT_EQ(format_receipt_date(t0 + 5 * minute + 7000), "2612201935");
 }
 
+TEST(SmppTime, FormatsEveryFieldInTwoDigits)
+{
+    // The epoch, and 2000-01-02 03:04:05 UTC (946782245 s): zeros kept.
+    EXPECT_EQ(format_smpp_time(0), "700101000000000+");
+    EXPECT_EQ(format_receipt_date(0), "7001010000");
+    EXPECT_EQ(format_smpp_time(946782245000), "000102030405000+");
+    EXPECT_EQ(format_receipt_date(946782245000), "0001020304");
+    // 1999-12-31 23:59:59 UTC.
+    EXPECT_EQ(format_smpp_time(946684799000), "991231235959000+");
+}
+
 TEST(MessageIds, FormatsAndUniqueness)
 {
     EXPECT_EQ(make_message_id(id_format::decimal, 1, 7), "1");
