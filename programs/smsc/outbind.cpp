@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include <tarvex/codes.hpp>
+#include <tarvex/tarvex.hpp>
 
 namespace tarvex::smsc {
 
@@ -43,18 +43,13 @@ result<const account *> outbind_account(const settings &s, std::string_view syst
 
 std::vector<std::uint8_t> outbind_pdu(const account &a)
 {
-    // The configuration bounds both fields (15 and 8 octets and their NULs).
-    std::vector<std::uint8_t> pdu(16);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            pdu[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
-    for (const std::string *s : {&a.system_id, &a.password}) {
-        pdu.insert(pdu.end(), s->begin(), s->end());
-        pdu.push_back(0);
-    }
-    put32(0, static_cast<std::uint32_t>(pdu.size()));
-    put32(4, static_cast<std::uint32_t>(command_id::outbind));
+    // The configuration bounds both fields, so that set_text cannot refuse
+    // them; an empty vector would say otherwise.
+    record<outbind_t> ob;
+    std::vector<std::uint8_t> pdu;
+    if (!ob.set_text(&outbind_t::system_id, a.system_id) ||
+        !ob.set_text(&outbind_t::password, a.password) || !encode(ob, pdu))
+        pdu.clear();
     return pdu;
 }
 
