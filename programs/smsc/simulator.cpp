@@ -7,18 +7,13 @@
 #include <tarvex/find_tlv.hpp>
 #include <tarvex/views.hpp>
 
+#include "pdu_header.hpp"
 #include "receipts.hpp"
 #include "responses.hpp"
 
 namespace tarvex::smsc {
 
 namespace {
-
-std::uint32_t be32(std::span<const std::uint8_t> p, std::size_t at)
-{
-    return std::uint32_t{p[at]} << 24 | std::uint32_t{p[at + 1]} << 16 |
-           std::uint32_t{p[at + 2]} << 8 | p[at + 3];
-}
 
 constexpr std::uint32_t response_bit = 0x80000000u;
 
@@ -64,10 +59,11 @@ void simulator::count_out(std::span<const std::uint8_t> pdu)
 {
     if (pdu.size() < 16)
         return;
-    std::uint32_t id = be32(pdu, 4);
+    std::uint32_t id = header_u32(pdu, header_field::id);
     ++stats_.pdus_out[name_of(id)];
     if (id & response_bit)
-        ++stats_.statuses_out[to_string(static_cast<command_status>(be32(pdu, 8)))];
+        ++stats_.statuses_out[to_string(
+            static_cast<command_status>(header_u32(pdu, header_field::status)))];
 }
 
 reply simulator::respond_bare(std::uint32_t id, command_status status, std::uint32_t seq,
@@ -82,11 +78,12 @@ reply simulator::respond_bare(std::uint32_t id, command_status status, std::uint
 
 reply simulator::handle(session_id sid, std::span<const std::uint8_t> pdu, millis now)
 {
-    if (pdu.size() < 16 || be32(pdu, 0) != pdu.size())
+    if (pdu.size() < 16 || header_u32(pdu, header_field::length) != pdu.size())
         return respond_bare(id_of(command_id::generic_nack), command_status::ESME_RINVCMDLEN,
-                            pdu.size() >= 16 ? be32(pdu, 12) : 0,
+                            pdu.size() >= 16 ? header_u32(pdu, header_field::sequence) : 0,
                             "a PDU whose command_length is not its size");
-    std::uint32_t id = be32(pdu, 4), seq = be32(pdu, 12);
+    std::uint32_t id = header_u32(pdu, header_field::id),
+                  seq = header_u32(pdu, header_field::sequence);
     ++stats_.pdus_in[name_of(id)];
     session_state &s = sessions_[sid];
     s.id = sid;
@@ -94,7 +91,8 @@ reply simulator::handle(session_id sid, std::span<const std::uint8_t> pdu, milli
     if (id & response_bit) {
         // Answers to our deliver_sm; any other response matches nothing we sent.
         if (id == id_of(command_id::deliver_sm_resp))
-            ++(be32(pdu, 8) == 0 ? stats_.receipts_acked : stats_.receipts_nacked);
+            ++(header_u32(pdu, header_field::status) == 0 ? stats_.receipts_acked
+                                                          : stats_.receipts_nacked);
         return {};
     }
     switch (static_cast<command_id>(id)) {
@@ -128,7 +126,8 @@ reply simulator::handle(session_id sid, std::span<const std::uint8_t> pdu, milli
 
 reply simulator::bind(session_id sid, std::uint8_t type, std::span<const std::uint8_t> pdu)
 {
-    std::uint32_t id = be32(pdu, 4), seq = be32(pdu, 12);
+    std::uint32_t id = header_u32(pdu, header_field::id),
+                  seq = header_u32(pdu, header_field::sequence);
     session_state &s = sessions_[sid];
     auto v = decode(pdu);
     if (!v)
@@ -202,7 +201,7 @@ void simulator::answered_elsewhere(session_id sid, std::span<const std::uint8_t>
 {
     if (pdu.size() < 16)
         return;
-    std::uint32_t id = be32(pdu, 4);
+    std::uint32_t id = header_u32(pdu, header_field::id);
     ++stats_.pdus_in[name_of(id)];
     ++stats_.pdus_out[name_of(id | response_bit)];
     ++stats_.statuses_out[to_string(command_status::ESME_ROK)];
@@ -239,7 +238,7 @@ unsigned simulator::window_of(session_id sid) const
 reply simulator::request(session_state &s, std::uint32_t id, std::span<const std::uint8_t> pdu,
                          millis now)
 {
-    std::uint32_t seq = be32(pdu, 12);
+    std::uint32_t seq = header_u32(pdu, header_field::sequence);
     const account &acct = settings_.accounts[s.account];
     auto v = decode(pdu);
     if (!v)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "outbind.hpp"
+#include "pdu_header.hpp"
 #include "time_stamp.hpp"
 
 namespace tarvex::smsc {
@@ -231,11 +232,9 @@ void smsc_connection::send_answer(session::token tok, reply &rep, io::time_point
         cut_ = true;
         return;
     }
-    bool nack = pdu.size() >= 16 && pdu[4] == 0x80 && pdu[5] == 0 && pdu[6] == 0 && pdu[7] == 0;
-    auto status = [&] {
-        return command_status{std::uint32_t{pdu[8]} << 24 | std::uint32_t{pdu[9]} << 16 |
-                              std::uint32_t{pdu[10]} << 8 | pdu[11]};
-    };
+    bool nack = pdu.size() >= 16 && header_u32(pdu, header_field::id) ==
+                                        static_cast<std::uint32_t>(command_id::generic_nack);
+    auto status = [&] { return command_status{header_u32(pdu, header_field::status)}; };
     auto ok = nack ? engine_->answer_generic_nack(tok, status(), now)
                    : engine_->answer_pdu(tok, pdu, now);
     if (!ok) {
