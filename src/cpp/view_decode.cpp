@@ -6,6 +6,7 @@
  * parameters of every PDU, also those a record has no list for. */
 #include "call_status.h"
 #include "codec_decoder.h"
+#include "view_decode.h"
 #include "view_visit.h"
 
 namespace tarvex {
@@ -138,10 +139,10 @@ TARVEX_FIELD_CALL bool decode_body(D &d, View &v, const Frame &fr)
     return view_access::visit(v, d);
 }
 
-// Decodes a PDU whose octets 4 to 7 name the type of View into the view
-// of `res`, which is of that type, recording a failure into `st`.
+// Decodes a PDU whose octets 4 to 7 name the type of View into `out`, a
+// view of that type, recording a failure into `st`.
 template <class View, bool Quiet, class St>
-TARVEX_FIELD_CALL bool decode_into(result<pdu_view> &res, St &st, const char *call,
+TARVEX_FIELD_CALL bool decode_into(pdu_view &out, St &st, const char *call,
                                    const uint32_t *want, std::span<const std::uint8_t> pdu)
 {
     Frame fr;
@@ -154,7 +155,6 @@ TARVEX_FIELD_CALL bool decode_into(result<pdu_view> &res, St &st, const char *ca
     }
     if (check_frame_named<Quiet>(st, call, want, pdu.data(), pdu.size(), fr) != 0) [[unlikely]]
         return false;
-    pdu_view &out = *res;
     view_access::bytes_of(out) = {pdu.data(), pdu.size()};
     View &v = *std::get_if<View>(&view_access::body_of(out));
     view_access::bytes_of(v) = {pdu.data(), pdu.size()};
@@ -172,9 +172,12 @@ template <class View>
 {
     CallStatus cs;
     Status st = cs.status();
-    decode_into<View, false>(res, st, call, want, pdu);
+    decode_into<View, false>(*res, st, call, want, pdu);
     res = cs.refusal(call, View::pdu_name.data());
 }
+
+// The error number that decode() gives for a PDU the quiet pass refused.
+[[gnu::cold, gnu::noinline]] int refused_code(std::span<const std::uint8_t> pdu) noexcept;
 
 // Decodes a PDU whose octets 4 to 7 name the type of View. A view keeps no
 // warning, so the pass that decodes it is quiet: the full pass, which writes
@@ -187,7 +190,7 @@ template <class View>
 {
     result<pdu_view> res(std::in_place, view_access::key(), std::in_place_type<View>);
     NoStatus quiet;
-    if (!decode_into<View, true>(res, quiet, call, want, pdu)) [[unlikely]]
+    if (!decode_into<View, true>(*res, quiet, call, want, pdu)) [[unlikely]]
         decode_refused<View>(res, call, want, pdu);
     return res;
 }
@@ -220,6 +223,19 @@ TARVEX_FIELD_CALL result<pdu_view> decode_view(const char *call, const uint32_t 
     }
 }
 
+// The same as a plain view, made where the caller receives it: only
+// whether it decoded, the error's number made by the full pass when not.
+template <class View>
+[[gnu::noinline]] pdu_view decode_plain(std::span<const std::uint8_t> pdu, int &failed) noexcept
+{
+    pdu_view out(view_access::key(), std::in_place_type<View>);
+    NoStatus quiet;
+    failed = 0;
+    if (!decode_into<View, true>(out, quiet, "tarvex::decode", nullptr, pdu)) [[unlikely]]
+        failed = refused_code(pdu);
+    return out;
+}
+
 // An entry of a list that decode checked: read quietly, as no failure is
 // reported (iteration stops).
 template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entry &out)
@@ -231,6 +247,12 @@ template <class Entry> bool read_one(const uint8_t *&p, const uint8_t *end, Entr
         return false;
     p = d.in.p;
     return true;
+}
+
+int refused_code(std::span<const std::uint8_t> pdu) noexcept
+{
+    result<pdu_view> v = decode_view("tarvex::decode", nullptr, pdu);
+    return v ? static_cast<int>(errc::internal) : v.error().code();
 }
 
 } // namespace
@@ -247,6 +269,20 @@ result<pdu_view> decode(std::span<const std::uint8_t> pdu, command_id want)
 }
 
 namespace detail {
+
+pdu_view decode_unwrapped(std::span<const std::uint8_t> pdu, int &failed) noexcept
+{
+    uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
+    switch (named) {
+#define TVX_PDU(name, constant, id)                                                           \
+    case id:                                                                                  \
+        return decode_plain<name##_view>(pdu, failed);
+#include "def_frame/pdus.def"
+    default: // no view to make: generic_nack's stands in, never read
+        failed = refused_code(pdu);
+        return pdu_view(view_access::key(), std::in_place_type<generic_nack_view>);
+    }
+}
 
 bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out)
 {

@@ -350,11 +350,13 @@ error refusal(const session_impl &s, std::uint32_t id, hold h)
 
 } // namespace
 
-// Sends the request that `write` puts at the end of the output (its octets
-// counted, not yet committed), with the next sequence_number.
-template <class Write>
+// Sends the request that `quick` or else `write` puts at the end of the
+// output (its octets counted, not yet committed), with the next
+// sequence_number. quick gives 0 where it does not write the PDU; write
+// then does, or says why not.
+template <class Quick, class Write>
 static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::uint64_t user,
-                                       time_point now, Write write)
+                                       time_point now, Quick quick, Write write)
 {
     if (now > s.now)
         s.now = now;
@@ -371,15 +373,19 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
     std::uint32_t keep = s.next_seq;
     if (!s.seq_slot(seq, slot))
         return fail(errc::no_memory, "tarvex::session: no memory for the request").error();
-    result<std::size_t> n = write();
-    if (!n) {
-        s.next_seq = keep;
-        return n.error();
+    std::size_t n = quick();
+    if (n == 0) [[unlikely]] {
+        result<std::size_t> w = write();
+        if (!w) {
+            s.next_seq = keep;
+            return w.error();
+        }
+        n = *w;
     }
     std::uint8_t *p = s.out.end();
     detail::store32(p + 8, 0);
     detail::store32(p + 12, seq);
-    s.out.commit(*n);
+    s.out.commit(n);
     if (request) {
         bool windowed = id != ENQUIRE_LINK;
         s.table[slot] = {seq,  id, user, s.now + s.opt.response_timeout, detail::nil,
@@ -400,7 +406,9 @@ result<std::uint32_t> engine::send_record(std::uint32_t id, const void *rec, std
                                           time_point now)
 {
     session_impl &s = *impl_;
-    return send_with(s, id, user, now, [&] { return s.write_record(id, rec); });
+    return send_with(
+        s, id, user, now, [&] { return s.encode_quiet(id, rec); },
+        [&] { return s.write_record(id, rec); });
 }
 
 // Copies a PDU given whole into the output, uncommitted.
@@ -429,7 +437,8 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
     result<std::uint32_t> id = whole_pdu(pdu);
     if (!id)
         return id.error();
-    return send_with(s, *id, user, now, [&] { return copy_pdu(s, pdu); });
+    return send_with(
+        s, *id, user, now, [] { return std::size_t{0}; }, [&] { return copy_pdu(s, pdu); });
 }
 
 bool engine::can_send() const noexcept
@@ -497,10 +506,12 @@ void engine::close(time_point now)
     s.close_with(close_reason::closed_here, "closed by the application");
 }
 
-// Answers the request of `tok` with what `write` puts at the end of the
-// output (uncommitted); its sequence_number set here.
-template <class Write>
-static result<void> answer_with(session_impl &s, token tok, time_point now, Write write)
+// Answers the request of `tok` with what `quick` or else `write` puts at
+// the end of the output (uncommitted), as send_with; its sequence_number
+// set here.
+template <class Quick, class Write>
+static result<void> answer_with(session_impl &s, token tok, time_point now, Quick quick,
+                                Write write)
 {
     if (now > s.now)
         s.now = now;
@@ -512,13 +523,18 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Writ
     detail::incoming req = *e;
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::answer: no memory for its events");
-    result<std::size_t> n = write(detail::response_id(req.command_id));
-    if (!n)
-        return n.error();
+    std::uint32_t resp = detail::response_id(req.command_id);
+    std::size_t n = quick(resp);
+    if (n == 0) [[unlikely]] {
+        result<std::size_t> w = write(resp);
+        if (!w)
+            return w.error();
+        n = *w;
+    }
     std::uint8_t *p = s.out.end();
     detail::store32(p + 12, req.seq);
     auto status = command_status{detail::load32(p + 8)};
-    s.out.commit(*n);
+    s.out.commit(n);
     s.drop_token(tok);
     // Only an unbind or a bind changes anything once answered: the test
     // here spares every other answer the call.
@@ -530,14 +546,16 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Writ
 result<void> engine::answer(token tok, command_status status, time_point now)
 {
     session_impl &s = *impl_;
-    return answer_with(s, tok, now,
-                       [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
+    return answer_with(
+        s, tok, now, [](std::uint32_t) { return std::size_t{0}; },
+        [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
 }
 
 result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec, time_point now)
 {
     session_impl &s = *impl_;
-    return answer_with(s, tok, now, [&](std::uint32_t resp) -> result<std::size_t> {
+    auto quick = [&](std::uint32_t resp) { return id == resp ? s.encode_quiet(id, rec) : 0; };
+    return answer_with(s, tok, now, quick, [&](std::uint32_t resp) -> result<std::size_t> {
         if (id != resp)
             return fail(errc::bad_pdu, "tarvex::session::answer: the record is not the "
                                        "request's response type")
@@ -549,7 +567,8 @@ result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec,
 result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now)
 {
     session_impl &s = *impl_;
-    return answer_with(s, tok, now, [&](std::uint32_t resp) -> result<std::size_t> {
+    auto none = [](std::uint32_t) { return std::size_t{0}; };
+    return answer_with(s, tok, now, none, [&](std::uint32_t resp) -> result<std::size_t> {
         result<std::uint32_t> id = whole_pdu(pdu);
         if (!id)
             return id.error();
@@ -569,7 +588,8 @@ result<void> engine::answer_generic_nack(token tok, command_status status, time_
                                    "carries an error status, not ESME_ROK")
             .error();
     // The header alone, left uncommitted for answer_with to number.
-    return answer_with(s, tok, now, [&](std::uint32_t) -> result<std::size_t> {
+    auto none = [](std::uint32_t) { return std::size_t{0}; };
+    return answer_with(s, tok, now, none, [&](std::uint32_t) -> result<std::size_t> {
         std::uint8_t *p = s.out.room(s.mem, 16);
         if (!p)
             return fail(errc::no_memory, "tarvex::session: no memory for the output").error();

@@ -21,6 +21,7 @@
 
 #include "session_memory.h"
 #include "session_table.h"
+#include "view_decode.h"
 #include "tarvex/session.hpp"
 
 namespace tarvex::session::detail {
@@ -82,6 +83,24 @@ inline bool borrows(const event &e) noexcept
 {
     return e.index() < std::variant_size_v<event> && (borrowing_alternatives >> e.index() & 1u) != 0;
 }
+
+// What `make` returns, as a value that converts to it: emplaced into an
+// event's slot, the conversion lets the compiler construct the event there
+// (g++ does) instead of copying a made event in, as an event with a view is
+// some 260 octets.
+template <class Make> struct made {
+    Make &make;
+    operator decltype(make())() const noexcept { return make(); }
+};
+template <class Make> made<Make> made_by(Make &&make) noexcept { return {make}; }
+
+// The view of a PDU, decoded where it is made: in an event's slot. failed:
+// 0, or the error number of a PDU that does not decode.
+struct decoded {
+    std::span<const std::uint8_t> pdu;
+    int &failed;
+    operator pdu_view() const noexcept { return tarvex::detail::decode_unwrapped(pdu, failed); }
+};
 
 // What the closing sequence of events has left to give: they are made as
 // they are pulled, from the table, so that a close needs no memory.
@@ -173,18 +192,12 @@ struct session_impl {
         commit_slot<E>();
         return true;
     }
-    // The same for the event that `make` returns, built in its slot: the
-    // conversion lets the compiler construct it there (g++ does) instead of
-    // copying a made event in, as an event with a view is some 260 octets.
+    // The same for the event that `make` returns, built in its slot.
     template <class E, class Make> bool push_made(Make make) noexcept
     {
-        struct made {
-            Make &m;
-            operator E() const noexcept { return m(); }
-        };
         if (!make_room(1))
             return false;
-        next_slot().template emplace<E>(made{make});
+        next_slot().template emplace<E>(made_by(make));
         commit_slot<E>();
         return true;
     }
@@ -210,8 +223,12 @@ struct session_impl {
     // fails with no_memory and writes nothing.
     bool write_header(std::uint32_t id, command_status status, std::uint32_t seq) noexcept;
     bool write_empty_response(std::uint32_t id, command_status status, std::uint32_t seq) noexcept;
-    // These two leave the PDU uncommitted at out.end() and give its size.
+    // These leave the PDU uncommitted at out.end() and give its size.
     result<std::size_t> write_record(std::uint32_t id, const void *rec);
+    // The encoder's quiet pass into the room kept free: what nearly every
+    // record takes, without an error made; 0 when it refuses, and then
+    // write_record encodes again (into more room) or says why.
+    std::size_t encode_quiet(std::uint32_t id, const void *rec) noexcept;
     result<std::size_t> write_cleared(std::uint32_t id, command_status status);
 
     // requests.cpp

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "codec_core.h"
 #include "session_impl.h"
 #include "tarvex/encode.hpp"
 
@@ -50,6 +51,19 @@ bool session_impl::write_empty_response(std::uint32_t id, command_status status,
     store32(out.end() + 12, seq);
     out.commit(*n);
     return true;
+}
+
+std::size_t session_impl::encode_quiet(std::uint32_t id, const void *rec) noexcept
+{
+    std::uint8_t *p = out.room(mem, encode_room);
+    if (!p)
+        return 0;
+    std::size_t room = out.free_room();
+    int len = 0;
+    if (tarvex::pack_record_quiet(id, p, room > INT_MAX ? INT_MAX : static_cast<int>(room), &len,
+                                  const_cast<void *>(rec)) != 0)
+        return 0;
+    return static_cast<std::size_t>(len);
 }
 
 static error no_output_memory()

@@ -78,76 +78,82 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
 
 } // namespace
 
-// A PDU of the peer that takes a response.
+// A request refused: its response (or generic_nack) with `status`, and
+// the protocol_error that reports it.
+[[gnu::noinline]] static void refuse_request(session_impl &s, std::span<const std::uint8_t> p,
+                                             std::uint32_t id, std::uint32_t seq, cell c,
+                                             problem kind, const char *why,
+                                             command_status status, int code) noexcept
+{
+    bool written = c == cell::nack ? s.write_header(GENERIC_NACK, status, seq)
+                                   : s.write_empty_response(response_id(id), status, seq);
+    if (!written || !s.push(protocol_error{kind, why, id, seq, status, code, p}))
+        s.out_of_memory();
+}
+
+// A PDU of the peer that takes a response. It is decoded into the slot of
+// the event that reports it (receive made the room), uncounted until the
+// request is taken: a refusal's event takes the slot over.
 static void receive_request(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
                             std::uint32_t seq, cell c) noexcept
 {
-    std::uint32_t resp = response_id(id);
-    auto refuse = [&](problem kind, const char *why, command_status status, int code) {
-        bool written = c == cell::nack ? s.write_header(GENERIC_NACK, status, seq)
-                                       : s.write_empty_response(resp, status, seq);
-        if (!written || !s.push(protocol_error{kind, why, id, seq, status, code, p}))
-            s.out_of_memory();
-    };
     if (c != cell::yes)
-        return refuse(problem::not_allowed, refusal_text(c), refusal_of(c), 0);
+        return refuse_request(s, p, id, seq, c, problem::not_allowed, refusal_text(c),
+                              refusal_of(c), 0);
     if (is_bind(id) && s.bind_token != 0)
-        return refuse(problem::not_allowed, "a bind while another awaits its answer",
-                      command_status::ESME_RINVBNDSTS, 0);
-    result<pdu_view> v = decode(p);
-    if (!v)
-        return refuse(problem::malformed, "a request that does not decode",
-                      status_for(v.error().code()), v.error().code());
+        return refuse_request(s, p, id, seq, c, problem::not_allowed,
+                              "a bind while another awaits its answer",
+                              command_status::ESME_RINVBNDSTS, 0);
+    int failed;
+    request_received *r = &s.next_slot().emplace<request_received>(
+        made_by([&] { return request_received{{}, decoded{p, failed}}; }));
+    if (failed != 0) [[unlikely]]
+        return refuse_request(s, p, id, seq, c, problem::malformed,
+                              "a request that does not decode", status_for(failed), failed);
     bool automatic = id == ENQUIRE_LINK ? s.opt.answer_enquire_link
                      : id == UNBIND     ? s.opt.answer_unbind
                                         : !is_bind(id) && s.opt.answer_requests;
-    if (id == UNBIND)
+    if (id == UNBIND) [[unlikely]] {
+        // The change of state is reported first: the request's event is
+        // made again after it.
+        pdu_view v = r->pdu;
         s.set_state(state::unbound);
+        r = &s.next_slot().emplace<request_received>(request_received{{}, v});
+    }
     if (automatic) {
-        if (!s.write_empty_response(resp, command_status::ESME_ROK, seq) ||
-            !s.push_made<request_received>([&] { return request_received{{}, *v}; }))
+        if (!s.write_empty_response(response_id(id), command_status::ESME_ROK, seq))
             return s.out_of_memory();
+        s.commit_slot<request_received>();
         if (id == UNBIND)
             s.close_with(close_reason::unbound, "the peer unbound");
         return;
     }
-    if (s.backlog >= s.opt.incoming_backlog) {
-        return refuse(problem::backlog_full, "more requests unanswered than the backlog holds",
-                      command_status::ESME_RTHROTTLED, 0);
-    }
-    token t;
-    if (!s.take_token(seq, id, t) ||
-        !s.push_made<request_received>([&] { return request_received{t, *v}; }))
+    if (s.backlog >= s.opt.incoming_backlog)
+        return refuse_request(s, p, id, seq, c, problem::backlog_full,
+                              "more requests unanswered than the backlog holds",
+                              command_status::ESME_RTHROTTLED, 0);
+    if (!s.take_token(seq, id, r->tok))
         return s.out_of_memory();
+    s.commit_slot<request_received>();
     if (is_bind(id)) {
-        s.bind_token = t.generation;
-        keep_system_id(s, system_id(*v));
+        s.bind_token = r->tok.generation;
+        keep_system_id(s, system_id(r->pdu));
     }
 }
 
-// A response of the peer: the end of the request it answers.
-static void receive_response(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
-                             std::uint32_t seq) noexcept
+// A response to the engine's own enquire_link or unbind, or to a request
+// that timed out.
+[[gnu::noinline]] static void receive_other_response(session_impl &s,
+                                                     std::span<const std::uint8_t> p,
+                                                     std::uint32_t id, std::uint32_t seq,
+                                                     const outgoing &o,
+                                                     command_status status) noexcept
 {
-    auto status = command_status{load32(p.data() + 8)};
-    std::uint32_t at = s.find(seq, id);
     result<pdu_view> v = decode(p);
-    auto view = [&]() { return v ? std::optional<pdu_view>(*v) : std::nullopt; };
     auto report_malformed = [&]() {
         return v || s.push(protocol_error{problem::malformed, "a response that does not decode", id,
                                           seq, std::nullopt, v.error().code(), p});
     };
-    if (at == nil) {
-        if (!s.push(protocol_error{problem::unexpected_response,
-                                   "a response to no outstanding request", id, seq, std::nullopt,
-                                   0, p}))
-            s.out_of_memory();
-        return;
-    }
-    outgoing o = s.table[at];
-    if (o.kind == slot_kind::live)
-        s.end_live(at);
-    s.table[at].kind = slot_kind::free;
     if (o.kind == slot_kind::internal) {
         if (!report_malformed())
             return s.out_of_memory();
@@ -159,21 +165,49 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
         }
         return;
     }
-    if (o.kind == slot_kind::late) {
-        if (!s.push(late_response{o.user, command_id{o.command_id}, seq, status, p, view()}) ||
-            !report_malformed())
+    std::optional<pdu_view> view;
+    if (v)
+        view = *v;
+    if (!s.push(late_response{o.user, command_id{o.command_id}, seq, status, p, view}) ||
+        !report_malformed())
+        s.out_of_memory();
+}
+
+// A response of the peer: the end of the request it answers.
+static void receive_response(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
+                             std::uint32_t seq) noexcept
+{
+    auto status = command_status{load32(p.data() + 8)};
+    std::uint32_t at = s.find(seq, id);
+    if (at == nil) {
+        if (!s.push(protocol_error{problem::unexpected_response,
+                                   "a response to no outstanding request", id, seq, std::nullopt,
+                                   0, p}))
             s.out_of_memory();
         return;
     }
-    // receive made the room: this push does not fail.
-    s.push_made<response>(
-        [&] { return response{o.user, command_id{o.command_id}, seq, status, p, view()}; });
-    if (!report_malformed())
+    outgoing o = s.table[at];
+    if (o.kind == slot_kind::live)
+        s.end_live(at);
+    s.table[at].kind = slot_kind::free;
+    if (o.kind != slot_kind::live) [[unlikely]]
+        return receive_other_response(s, p, id, seq, o, status);
+    // Decoded into the event's slot (receive made the room).
+    int failed;
+    response &r = s.next_slot().emplace<response>(made_by([&] {
+        return response{o.user, command_id{o.command_id}, seq, status, p,
+                        std::optional<pdu_view>(std::in_place, decoded{p, failed})};
+    }));
+    if (failed != 0) [[unlikely]]
+        r.pdu.reset();
+    s.commit_slot<response>();
+    if (failed != 0 && !s.push(protocol_error{problem::malformed, "a response that does not decode",
+                                              id, seq, std::nullopt, failed, p}))
         return s.out_of_memory();
     if (is_bind(o.command_id)) {
         s.bind_pending = false;
         if (status == command_status::ESME_ROK) {
-            keep_system_id(s, v ? system_id(*v) : std::string_view());
+            keep_system_id(s, r.pdu ? system_id(*r.pdu) : std::string_view());
             s.set_state(bound_state(o.command_id));
             if (!s.push(bound{s.st, s.peer_system_id}))
                 return s.out_of_memory();
