@@ -27,6 +27,16 @@ int pack_record(Status &st, const char *call, uint32_t id, uint8_t *buf, int siz
 // The same with the same checks, quietly: non-zero on a failure, whose text
 // is left for pack_record to write (codec_runs.h).
 int pack_record_quiet(uint32_t id, uint8_t *buf, int size, int *len, void *rec);
+// The same for a caller that knows the record type's place in pdus.def:
+// quiet_packers[place](buf, size, len, rec), without a dispatch on the id,
+// for a record whose command_id is that type's (the caller checks), buf,
+// len and rec not null, size not negative.
+using quiet_packer = int (*)(uint8_t *buf, int size, int *len, void *rec);
+inline constexpr unsigned quiet_packer_count = 0
+#define TVX_PDU(name, constant, id) +1
+#include "def_frame/pdus.def"
+    ;
+extern const quiet_packer quiet_packers[quiet_packer_count];
 
 // Writes the text of the record `rec` of type `id` into `size` octets of
 // `text`, an empty text after a failure.

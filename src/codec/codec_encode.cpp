@@ -5,6 +5,7 @@
  * or the command_id is unknown. A failed bind or submit_sm response (non-zero
  * command_status) is the header alone, as SMPP v3.4 has it. A record fault is named as the decoder names
  * it, at the same octet (codec_faults.h). */
+#include <iterator>
 #include <type_traits>
 
 #include "codec_core.h"
@@ -252,6 +253,12 @@ int pack_record_quiet(uint32_t id, uint8_t *buf, int size, int *len, void *rec)
         return TARVEX_ECMDID;
     }
 }
+
+const quiet_packer quiet_packers[] = {
+#define TVX_PDU(name, constant, id) &pack_quiet_as<name##_t>,
+#include "def_frame/pdus.def"
+};
+static_assert(std::size(quiet_packers) == quiet_packer_count);
 
 } // namespace tarvex
 

@@ -4,6 +4,8 @@
  * with each field noted where it stands instead of copied. A view takes TLV
  * values of any length (the wire's 65535 octets) and keeps the optional
  * parameters of every PDU, also those a record has no list for. */
+#include <iterator>
+
 #include "call_status.h"
 #include "codec_decoder.h"
 #include "view_decode.h"
@@ -283,6 +285,12 @@ pdu_view decode_unwrapped(std::span<const std::uint8_t> pdu, int &failed) noexce
         return pdu_view(view_access::key(), std::in_place_type<generic_nack_view>);
     }
 }
+
+const plain_decoder plain_decoders[] = {
+#define TVX_PDU(name, constant, id) &decode_plain<name##_view>,
+#include "def_frame/pdus.def"
+};
+static_assert(std::size(plain_decoders) == plain_decoder_count);
 
 bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out)
 {

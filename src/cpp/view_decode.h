@@ -14,6 +14,15 @@
 namespace tarvex::detail {
 
 pdu_view decode_unwrapped(std::span<const std::uint8_t> pdu, int &failed) noexcept;
+// The same for a caller that looked the type up, each view type's decode
+// in the order of pdus.def: plain_decoders[place] for the type that octets
+// 4 to 7 name, called without a dispatch on the id.
+using plain_decoder = pdu_view (*)(std::span<const std::uint8_t>, int &) noexcept;
+inline constexpr unsigned plain_decoder_count = 0
+#define TVX_PDU(name, constant, id) +1
+#include "def_frame/pdus.def"
+    ;
+extern const plain_decoder plain_decoders[plain_decoder_count];
 
 } // namespace tarvex::detail
 

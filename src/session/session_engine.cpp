@@ -286,11 +286,12 @@ enum class hold : std::uint8_t {
 };
 
 // Inlined into the sends: its call cost more than most of its checks.
-[[gnu::always_inline]] inline hold may_send(const session_impl &s, std::uint32_t id) noexcept
+// ix: the place of `id` in pdus.def.
+[[gnu::always_inline]] inline hold may_send(const session_impl &s, std::uint32_t id,
+                                            detail::pdu_index ix) noexcept
 {
     if (s.st == state::closed)
         return hold::closed;
-    detail::pdu_index ix = detail::index_of(id);
     if (ix == detail::pdu_count)
         return hold::unknown_pdu;
     const detail::rule_row &row = detail::rule_of(ix, s.opt.side);
@@ -352,8 +353,8 @@ error refusal(const session_impl &s, std::uint32_t id, hold h)
 
 // Sends the request that `quick` or else `write` puts at the end of the
 // output (its octets counted, not yet committed), with the next
-// sequence_number. quick gives 0 where it does not write the PDU; write
-// then does, or says why not.
+// sequence_number. quick, given the place of `id` in pdus.def, gives 0
+// where it does not write the PDU; write then does, or says why not.
 template <class Quick, class Write>
 static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::uint64_t user,
                                        time_point now, Quick quick, Write write)
@@ -362,18 +363,19 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
         s.now = now;
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
-    if (hold h = may_send(s, id); h != hold::none) {
+    detail::pdu_index ix = detail::index_of(id);
+    if (hold h = may_send(s, id, ix); h != hold::none) {
         if (h == hold::window_full || h == hold::throttled)
             s.refused = true;
         return refusal(s, id, h);
     }
-    bool request = detail::rule_of(detail::index_of(id), s.opt.side).request;
+    bool request = detail::rule_of(ix, s.opt.side).request;
     std::uint32_t seq;
     std::uint32_t slot;
     std::uint32_t keep = s.next_seq;
     if (!s.seq_slot(seq, slot))
         return fail(errc::no_memory, "tarvex::session: no memory for the request").error();
-    std::size_t n = quick();
+    std::size_t n = quick(ix);
     if (n == 0) [[unlikely]] {
         result<std::size_t> w = write();
         if (!w) {
@@ -407,7 +409,7 @@ result<std::uint32_t> engine::send_record(std::uint32_t id, const void *rec, std
 {
     session_impl &s = *impl_;
     return send_with(
-        s, id, user, now, [&] { return s.encode_quiet(id, rec); },
+        s, id, user, now, [&](detail::pdu_index ix) { return s.encode_quiet(ix, id, rec); },
         [&] { return s.write_record(id, rec); });
 }
 
@@ -438,7 +440,8 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
     if (!id)
         return id.error();
     return send_with(
-        s, *id, user, now, [] { return std::size_t{0}; }, [&] { return copy_pdu(s, pdu); });
+        s, *id, user, now, [](detail::pdu_index) { return std::size_t{0}; },
+        [&] { return copy_pdu(s, pdu); });
 }
 
 bool engine::can_send() const noexcept
@@ -554,7 +557,9 @@ result<void> engine::answer(token tok, command_status status, time_point now)
 result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec, time_point now)
 {
     session_impl &s = *impl_;
-    auto quick = [&](std::uint32_t resp) { return id == resp ? s.encode_quiet(id, rec) : 0; };
+    auto quick = [&](std::uint32_t resp) {
+        return id == resp ? s.encode_quiet(detail::index_of(id), id, rec) : 0;
+    };
     return answer_with(s, tok, now, quick, [&](std::uint32_t resp) -> result<std::size_t> {
         if (id != resp)
             return fail(errc::bad_pdu, "tarvex::session::answer: the record is not the "

@@ -12,13 +12,16 @@
 #ifndef TARVEX_SESSION_IMPL_H
 #define TARVEX_SESSION_IMPL_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "codec_core.h"
 #include "session_memory.h"
 #include "session_table.h"
 #include "view_decode.h"
@@ -35,6 +38,9 @@ inline constexpr std::size_t internal_slots = 2;
 // state_changed, bound, throttled, window_open, and the unbind that may
 // follow), a time-out, an answer.
 inline constexpr std::size_t step_events = 8;
+// Room kept free at the end of the output, so that most records encode at
+// the first try.
+inline constexpr std::size_t encode_room = 4096;
 
 enum class slot_kind : std::uint8_t {
     free,
@@ -94,12 +100,19 @@ template <class Make> struct made {
 };
 template <class Make> made<Make> made_by(Make &&make) noexcept { return {make}; }
 
-// The view of a PDU, decoded where it is made: in an event's slot. failed:
-// 0, or the error number of a PDU that does not decode.
+static_assert(tarvex::detail::plain_decoder_count == pdu_count);
+
+// The view of a PDU of type `place` (not pdu_count), decoded where it is made: in an
+// event's slot. failed: 0, or the error number of a PDU that does not
+// decode.
 struct decoded {
+    pdu_index place;
     std::span<const std::uint8_t> pdu;
     int &failed;
-    operator pdu_view() const noexcept { return tarvex::detail::decode_unwrapped(pdu, failed); }
+    operator pdu_view() const noexcept
+    {
+        return tarvex::detail::plain_decoders[place](pdu, failed);
+    }
 };
 
 // What the closing sequence of events has left to give: they are made as
@@ -227,8 +240,26 @@ struct session_impl {
     result<std::size_t> write_record(std::uint32_t id, const void *rec);
     // The encoder's quiet pass into the room kept free: what nearly every
     // record takes, without an error made; 0 when it refuses, and then
-    // write_record encodes again (into more room) or says why.
-    std::size_t encode_quiet(std::uint32_t id, const void *rec) noexcept;
+    // write_record encodes again (into more room) or says why. place: that
+    // of `id` in pdus.def. Inline, as every record sent takes it.
+    std::size_t encode_quiet(pdu_index place, std::uint32_t id, const void *rec) noexcept
+    {
+        // Every record opens with the header's four 32-bit fields.
+        std::uint32_t named;
+        std::memcpy(&named, static_cast<const char *>(rec) + offsetof(generic_nack_t, command_id),
+                    sizeof named);
+        std::uint8_t *p = out.free_room() >= encode_room ? out.end() : make_encode_room();
+        if (!p || named != id || place >= pdu_count) [[unlikely]]
+            return 0;
+        std::size_t room = out.free_room();
+        int len = 0;
+        if (tarvex::quiet_packers[place](p, room > INT_MAX ? INT_MAX : static_cast<int>(room),
+                                         &len, const_cast<void *>(rec)) != 0) [[unlikely]]
+            return 0;
+        return static_cast<std::size_t>(len);
+    }
+    // The room kept free at the end of the output, or null.
+    std::uint8_t *make_encode_room() noexcept;
     result<std::size_t> write_cleared(std::uint32_t id, command_status status);
 
     // requests.cpp

@@ -2,19 +2,10 @@
 #include <climits>
 #include <cstring>
 
-#include "codec_core.h"
 #include "session_impl.h"
 #include "tarvex/encode.hpp"
 
 namespace tarvex::session::detail {
-
-namespace {
-
-// Room kept free at the end of the output, so that most records encode at
-// the first try.
-constexpr std::size_t encode_room = 4096;
-
-} // namespace
 
 bool session_impl::write_header(std::uint32_t id, command_status status,
                                 std::uint32_t seq) noexcept
@@ -53,18 +44,7 @@ bool session_impl::write_empty_response(std::uint32_t id, command_status status,
     return true;
 }
 
-std::size_t session_impl::encode_quiet(std::uint32_t id, const void *rec) noexcept
-{
-    std::uint8_t *p = out.room(mem, encode_room);
-    if (!p)
-        return 0;
-    std::size_t room = out.free_room();
-    int len = 0;
-    if (tarvex::pack_record_quiet(id, p, room > INT_MAX ? INT_MAX : static_cast<int>(room), &len,
-                                  const_cast<void *>(rec)) != 0)
-        return 0;
-    return static_cast<std::size_t>(len);
-}
+std::uint8_t *session_impl::make_encode_room() noexcept { return out.room(mem, encode_room); }
 
 static error no_output_memory()
 {

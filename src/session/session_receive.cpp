@@ -94,8 +94,8 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
 // A PDU of the peer that takes a response. It is decoded into the slot of
 // the event that reports it (receive made the room), uncounted until the
 // request is taken: a refusal's event takes the slot over.
-static void receive_request(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
-                            std::uint32_t seq, cell c) noexcept
+static void receive_request(session_impl &s, std::span<const std::uint8_t> p, pdu_index ix,
+                            std::uint32_t id, std::uint32_t seq, cell c) noexcept
 {
     if (c != cell::yes)
         return refuse_request(s, p, id, seq, c, problem::not_allowed, refusal_text(c),
@@ -106,7 +106,7 @@ static void receive_request(session_impl &s, std::span<const std::uint8_t> p, st
                               command_status::ESME_RINVBNDSTS, 0);
     int failed;
     request_received *r = &s.next_slot().emplace<request_received>(
-        made_by([&] { return request_received{{}, decoded{p, failed}}; }));
+        made_by([&] { return request_received{{}, decoded{ix, p, failed}}; }));
     if (failed != 0) [[unlikely]]
         return refuse_request(s, p, id, seq, c, problem::malformed,
                               "a request that does not decode", status_for(failed), failed);
@@ -174,8 +174,8 @@ static void receive_request(session_impl &s, std::span<const std::uint8_t> p, st
 }
 
 // A response of the peer: the end of the request it answers.
-static void receive_response(session_impl &s, std::span<const std::uint8_t> p, std::uint32_t id,
-                             std::uint32_t seq) noexcept
+static void receive_response(session_impl &s, std::span<const std::uint8_t> p, pdu_index ix,
+                             std::uint32_t id, std::uint32_t seq) noexcept
 {
     auto status = command_status{load32(p.data() + 8)};
     std::uint32_t at = s.find(seq, id);
@@ -196,7 +196,7 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, s
     int failed;
     response &r = s.next_slot().emplace<response>(made_by([&] {
         return response{o.user, command_id{o.command_id}, seq, status, p,
-                        std::optional<pdu_view>(std::in_place, decoded{p, failed})};
+                        std::optional<pdu_view>(std::in_place, decoded{ix, p, failed})};
     }));
     if (failed != 0) [[unlikely]]
         r.pdu.reset();
@@ -245,7 +245,7 @@ void session_impl::receive(std::span<const std::uint8_t> p) noexcept
     role from = peer_of(opt.side);
     cell c = rule_at(ix, from, st);
     if (rule_of(ix, from).request)
-        return receive_request(*this, p, id, seq, c);
+        return receive_request(*this, p, ix, id, seq, c);
     if (c != cell::yes) {
         if (!push(protocol_error{problem::not_allowed, "a PDU that may not come in this state",
                                  id, seq, std::nullopt, 0, p}))
@@ -253,7 +253,7 @@ void session_impl::receive(std::span<const std::uint8_t> p) noexcept
         return;
     }
     if (id != OUTBIND && id != ALERT_NOTIFICATION)
-        return receive_response(*this, p, id, seq);
+        return receive_response(*this, p, ix, id, seq);
     result<pdu_view> v = decode(p);
     if (!v) {
         if (!push(protocol_error{problem::malformed, "a PDU that does not decode", id, seq,
