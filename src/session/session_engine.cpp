@@ -91,6 +91,7 @@ result<engine> engine::create(const options &opt)
     for (std::size_t i = 0; i < s->table.capacity(); ++i)
         s->table[i].kind = detail::slot_kind::free;
     s->mask = static_cast<std::uint32_t>(s->table.capacity() - 1);
+    s->refresh_sendable();
     return engine(s);
 }
 
@@ -364,12 +365,19 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
     detail::pdu_index ix = detail::index_of(id);
-    if (hold h = may_send(s, id, ix); h != hold::none) {
-        if (h == hold::window_full || h == hold::throttled)
-            s.refused = true;
-        return refusal(s, id, h);
+    // The bits kept with the state pass nearly every send; the full check
+    // says why one does not pass.
+    std::uint32_t bit = std::uint32_t{1} << ix;
+    bool passes = (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
+                  ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
+    if (!passes) [[unlikely]] {
+        if (hold h = may_send(s, id, ix); h != hold::none) {
+            if (h == hold::window_full || h == hold::throttled)
+                s.refused = true;
+            return refusal(s, id, h);
+        }
     }
-    bool request = detail::rule_of(ix, s.opt.side).request;
+    bool request = (s.answered_kinds & bit) != 0;
     std::uint32_t seq;
     std::uint32_t slot;
     std::uint32_t keep = s.next_seq;
@@ -389,7 +397,7 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
     detail::store32(p + 12, seq);
     s.out.commit(n);
     if (request) {
-        bool windowed = id != ENQUIRE_LINK;
+        bool windowed = (s.windowed_kinds & bit) != 0;
         s.table[slot] = {seq,  id, user, s.now + s.opt.response_timeout, detail::nil,
                          detail::nil, detail::slot_kind::live, windowed};
         s.link(slot);
@@ -492,6 +500,7 @@ result<void> engine::unbind(time_point now)
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::unbind: no memory for the events");
     s.unbinding = true;
+    s.refresh_sendable();
     s.unbind_deadline = s.now + s.opt.unbind_timeout;
     if (s.live == 0)
         s.start_unbind();

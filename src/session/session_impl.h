@@ -156,6 +156,16 @@ struct session_impl {
     std::uint32_t unbind_seq = 0;
     time_point unbind_deadline{};
 
+    // --- what the application may send ---
+    // Bits by place in pdus.def, kept with the state (refresh_sendable), so
+    // that a send tests a bit instead of the state table: the PDUs that the
+    // table lets this side send in this state through send() (not unbind,
+    // not a response), none while unbinding or closed; of those, the ones
+    // that take a response, and those that count in the window.
+    std::uint32_t sendable = 0;
+    std::uint32_t answered_kinds = 0;
+    std::uint32_t windowed_kinds = 0;
+
     // --- throttling ---
     bool paused = false;
     time_point pause_until{};
@@ -382,6 +392,7 @@ struct session_impl {
 
     // state.cpp
     void set_state(state to) noexcept;
+    void refresh_sendable() noexcept;
     void close_with(close_reason r, std::string_view text) noexcept;
     // Whether a timer may be due at `now`: the cheap test before the run.
     bool timer_due() const noexcept

@@ -11,12 +11,32 @@ result<void> fail(errc code, const char *text)
     return error(static_cast<int>(code), text);
 }
 
+void session_impl::refresh_sendable() noexcept
+{
+    sendable = answered_kinds = windowed_kinds = 0;
+    for (unsigned ix = 0; ix < pdu_count; ++ix) {
+        std::uint32_t id = pdu_ids[ix];
+        std::uint32_t bit = 1u << ix;
+        const rule_row &row = rule_of(static_cast<pdu_index>(ix), opt.side);
+        if (row.request) {
+            answered_kinds |= bit;
+            if (id != ENQUIRE_LINK)
+                windowed_kinds |= bit;
+        }
+        if (st != state::closed && !unbinding && id != UNBIND &&
+            (row.request || id == OUTBIND || id == ALERT_NOTIFICATION) &&
+            rule_at(static_cast<pdu_index>(ix), opt.side, st) == cell::yes)
+            sendable |= bit;
+    }
+}
+
 void session_impl::set_state(state to) noexcept
 {
     if (to == st)
         return;
     state from = st;
     st = to;
+    refresh_sendable();
     if (!push(state_changed{from, to}))
         out_of_memory();
 }
@@ -27,6 +47,7 @@ void session_impl::close_with(close_reason r, std::string_view text) noexcept
         return;
     closed_from = st;
     st = state::closed;
+    refresh_sendable();
     why = r;
     std::size_t n = text.copy(close_text, sizeof close_text - 1);
     close_text[n] = 0;

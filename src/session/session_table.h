@@ -47,6 +47,14 @@ constexpr std::size_t indexed_pdus()
     return n;
 }
 static_assert(indexed_pdus() == pdu_count, "two command_ids share a place in the index table");
+// Sets of PDUs are bits of a word, by place.
+static_assert(pdu_count < 32);
+
+// The command_id of each place in pdus.def.
+inline constexpr std::uint32_t pdu_ids[pdu_count] = {
+#define TVX_PDU(name, constant, id) id,
+#include "def_frame/pdus.def"
+};
 
 // The place of a command_id in pdus.def, or pdu_count for one it lacks.
 inline pdu_index index_of(std::uint32_t command_id) noexcept
