@@ -91,7 +91,7 @@ result<engine> engine::create(const options &opt)
     for (std::size_t i = 0; i < s->table.capacity(); ++i)
         s->table[i].kind = detail::slot_kind::free;
     s->mask = static_cast<std::uint32_t>(s->table.capacity() - 1);
-    s->refresh_sendable();
+    s->refresh_rules();
     return engine(s);
 }
 
@@ -500,7 +500,7 @@ result<void> engine::unbind(time_point now)
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::unbind: no memory for the events");
     s.unbinding = true;
-    s.refresh_sendable();
+    s.refresh_rules();
     s.unbind_deadline = s.now + s.opt.unbind_timeout;
     if (s.live == 0)
         s.start_unbind();

@@ -156,15 +156,19 @@ struct session_impl {
     std::uint32_t unbind_seq = 0;
     time_point unbind_deadline{};
 
-    // --- what the application may send ---
-    // Bits by place in pdus.def, kept with the state (refresh_sendable), so
-    // that a send tests a bit instead of the state table: the PDUs that the
-    // table lets this side send in this state through send() (not unbind,
-    // not a response), none while unbinding or closed; of those, the ones
-    // that take a response, and those that count in the window.
+    // --- the state table's verdicts now ---
+    // Bits by place in pdus.def, kept with the state (refresh_rules), so
+    // that a send or a PDU received tests a bit instead of the table. The
+    // PDUs that the table lets this side send in this state through send()
+    // (not unbind, not a response), none while unbinding or closed; of all
+    // PDUs, those that take a response, and those that count in the
+    // window. Of the peer's: the requests that may come now, and the
+    // responses (not outbind or alert_notification).
     std::uint32_t sendable = 0;
     std::uint32_t answered_kinds = 0;
     std::uint32_t windowed_kinds = 0;
+    std::uint32_t requests_in = 0;
+    std::uint32_t responses_in = 0;
 
     // --- throttling ---
     bool paused = false;
@@ -386,13 +390,35 @@ struct session_impl {
         --backlog;
     }
 
-    // receive.cpp
-    void receive(std::span<const std::uint8_t> pdu) noexcept;
+    // receive.cpp: what each PDU of the peer does. The bits kept with the
+    // state pass the requests and responses that may come now straight to
+    // their step; receive_ruled takes every other case by the table.
+    // Inline, as feed's step for each PDU.
+    void receive(std::span<const std::uint8_t> p) noexcept
+    {
+        if (!make_room(step_events)) [[unlikely]]
+            return out_of_memory();
+        std::uint32_t id = load32(p.data() + 4);
+        pdu_index ix = index_of(id);
+        std::uint32_t bit = std::uint32_t{1} << ix;
+        if ((responses_in & bit) != 0)
+            return receive_response(p, ix, id);
+        if ((requests_in & bit) != 0)
+            return receive_request(p, ix, id, cell::yes);
+        receive_ruled(p, ix, id);
+    }
+    // `c`: the table's verdict on the request.
+    void receive_request(std::span<const std::uint8_t> p, pdu_index ix, std::uint32_t id,
+                         cell c) noexcept;
+    void receive_response(std::span<const std::uint8_t> p, pdu_index ix,
+                          std::uint32_t id) noexcept;
+    [[gnu::noinline]] void receive_ruled(std::span<const std::uint8_t> p, pdu_index ix,
+                                         std::uint32_t id) noexcept;
     void unframable(std::span<const std::uint8_t> head, std::string_view reason) noexcept;
 
     // state.cpp
     void set_state(state to) noexcept;
-    void refresh_sendable() noexcept;
+    void refresh_rules() noexcept;
     void close_with(close_reason r, std::string_view text) noexcept;
     // Whether a timer may be due at `now`: the cheap test before the run.
     bool timer_due() const noexcept

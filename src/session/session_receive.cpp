@@ -94,9 +94,11 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
 // A PDU of the peer that takes a response. It is decoded into the slot of
 // the event that reports it (receive made the room), uncounted until the
 // request is taken: a refusal's event takes the slot over.
-static void receive_request(session_impl &s, std::span<const std::uint8_t> p, pdu_index ix,
-                            std::uint32_t id, std::uint32_t seq, cell c) noexcept
+void session_impl::receive_request(std::span<const std::uint8_t> p, pdu_index ix,
+                                   std::uint32_t id, cell c) noexcept
 {
+    session_impl &s = *this;
+    std::uint32_t seq = load32(p.data() + 12);
     if (c != cell::yes)
         return refuse_request(s, p, id, seq, c, problem::not_allowed, refusal_text(c),
                               refusal_of(c), 0);
@@ -174,9 +176,11 @@ static void receive_request(session_impl &s, std::span<const std::uint8_t> p, pd
 }
 
 // A response of the peer: the end of the request it answers.
-static void receive_response(session_impl &s, std::span<const std::uint8_t> p, pdu_index ix,
-                             std::uint32_t id, std::uint32_t seq) noexcept
+void session_impl::receive_response(std::span<const std::uint8_t> p, pdu_index ix,
+                                    std::uint32_t id) noexcept
 {
+    session_impl &s = *this;
+    std::uint32_t seq = load32(p.data() + 12);
     auto status = command_status{load32(p.data() + 8)};
     std::uint32_t at = s.find(seq, id);
     if (at == nil) {
@@ -221,13 +225,10 @@ static void receive_response(session_impl &s, std::span<const std::uint8_t> p, p
         s.request_done();
 }
 
-void session_impl::receive(std::span<const std::uint8_t> p) noexcept
+void session_impl::receive_ruled(std::span<const std::uint8_t> p, pdu_index ix,
+                                 std::uint32_t id) noexcept
 {
-    if (!make_room(step_events))
-        return out_of_memory();
-    std::uint32_t id = load32(p.data() + 4);
     std::uint32_t seq = load32(p.data() + 12);
-    pdu_index ix = index_of(id);
     if (ix == pdu_count) {
         // Never answer a response: only a request's unknown id is nacked.
         bool request = (id & 0x80000000u) == 0;
@@ -245,7 +246,7 @@ void session_impl::receive(std::span<const std::uint8_t> p) noexcept
     role from = peer_of(opt.side);
     cell c = rule_at(ix, from, st);
     if (rule_of(ix, from).request)
-        return receive_request(*this, p, ix, id, seq, c);
+        return receive_request(p, ix, id, c);
     if (c != cell::yes) {
         if (!push(protocol_error{problem::not_allowed, "a PDU that may not come in this state",
                                  id, seq, std::nullopt, 0, p}))
@@ -253,7 +254,7 @@ void session_impl::receive(std::span<const std::uint8_t> p) noexcept
         return;
     }
     if (id != OUTBIND && id != ALERT_NOTIFICATION)
-        return receive_response(*this, p, ix, id, seq);
+        return receive_response(p, ix, id);
     result<pdu_view> v = decode(p);
     if (!v) {
         if (!push(protocol_error{problem::malformed, "a PDU that does not decode", id, seq,

@@ -11,13 +11,21 @@ result<void> fail(errc code, const char *text)
     return error(static_cast<int>(code), text);
 }
 
-void session_impl::refresh_sendable() noexcept
+void session_impl::refresh_rules() noexcept
 {
-    sendable = answered_kinds = windowed_kinds = 0;
+    sendable = answered_kinds = windowed_kinds = requests_in = responses_in = 0;
+    role peer = opt.side == role::esme ? role::smsc : role::esme;
     for (unsigned ix = 0; ix < pdu_count; ++ix) {
         std::uint32_t id = pdu_ids[ix];
         std::uint32_t bit = 1u << ix;
-        const rule_row &row = rule_of(static_cast<pdu_index>(ix), opt.side);
+        auto place = static_cast<pdu_index>(ix);
+        const rule_row &row = rule_of(place, opt.side);
+        if (rule_at(place, peer, st) == cell::yes) {
+            if (rule_of(place, peer).request)
+                requests_in |= bit;
+            else if (id != OUTBIND && id != ALERT_NOTIFICATION)
+                responses_in |= bit;
+        }
         if (row.request) {
             answered_kinds |= bit;
             if (id != ENQUIRE_LINK)
@@ -36,7 +44,7 @@ void session_impl::set_state(state to) noexcept
         return;
     state from = st;
     st = to;
-    refresh_sendable();
+    refresh_rules();
     if (!push(state_changed{from, to}))
         out_of_memory();
 }
@@ -47,7 +55,7 @@ void session_impl::close_with(close_reason r, std::string_view text) noexcept
         return;
     closed_from = st;
     st = state::closed;
-    refresh_sendable();
+    refresh_rules();
     why = r;
     std::size_t n = text.copy(close_text, sizeof close_text - 1);
     close_text[n] = 0;
