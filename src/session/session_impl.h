@@ -163,12 +163,15 @@ struct session_impl {
     // (not unbind, not a response), none while unbinding or closed; of all
     // PDUs, those that take a response, and those that count in the
     // window. Of the peer's: the requests that may come now, and the
-    // responses (not outbind or alert_notification).
+    // responses (not outbind or alert_notification); of all the peer's
+    // requests, the plain ones, for the application to answer (not a bind,
+    // unbind or enquire_link, and answer_requests off).
     std::uint32_t sendable = 0;
     std::uint32_t answered_kinds = 0;
     std::uint32_t windowed_kinds = 0;
     std::uint32_t requests_in = 0;
     std::uint32_t responses_in = 0;
+    std::uint32_t plain_requests_in = 0;
 
     // --- throttling ---
     bool paused = false;

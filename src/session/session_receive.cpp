@@ -99,36 +99,43 @@ void session_impl::receive_request(std::span<const std::uint8_t> p, pdu_index ix
 {
     session_impl &s = *this;
     std::uint32_t seq = load32(p.data() + 12);
-    if (c != cell::yes)
-        return refuse_request(s, p, id, seq, c, problem::not_allowed, refusal_text(c),
-                              refusal_of(c), 0);
-    if (is_bind(id) && s.bind_token != 0)
-        return refuse_request(s, p, id, seq, c, problem::not_allowed,
-                              "a bind while another awaits its answer",
-                              command_status::ESME_RINVBNDSTS, 0);
+    // Nearly every request is plain: one that may come, for the
+    // application to answer; the checks of the others are skipped.
+    bool plain = c == cell::yes && (s.plain_requests_in & std::uint32_t{1} << ix) != 0;
+    if (!plain) {
+        if (c != cell::yes)
+            return refuse_request(s, p, id, seq, c, problem::not_allowed, refusal_text(c),
+                                  refusal_of(c), 0);
+        if (is_bind(id) && s.bind_token != 0)
+            return refuse_request(s, p, id, seq, c, problem::not_allowed,
+                                  "a bind while another awaits its answer",
+                                  command_status::ESME_RINVBNDSTS, 0);
+    }
     int failed;
     request_received *r = &s.next_slot().emplace<request_received>(
         made_by([&] { return request_received{{}, decoded{ix, p, failed}}; }));
     if (failed != 0) [[unlikely]]
         return refuse_request(s, p, id, seq, c, problem::malformed,
                               "a request that does not decode", status_for(failed), failed);
-    bool automatic = id == ENQUIRE_LINK ? s.opt.answer_enquire_link
-                     : id == UNBIND     ? s.opt.answer_unbind
-                                        : !is_bind(id) && s.opt.answer_requests;
-    if (id == UNBIND) [[unlikely]] {
-        // The change of state is reported first: the request's event is
-        // made again after it.
-        pdu_view v = r->pdu;
-        s.set_state(state::unbound);
-        r = &s.next_slot().emplace<request_received>(request_received{{}, v});
-    }
-    if (automatic) {
-        if (!s.write_empty_response(response_id(id), command_status::ESME_ROK, seq))
-            return s.out_of_memory();
-        s.commit_slot<request_received>();
-        if (id == UNBIND)
-            s.close_with(close_reason::unbound, "the peer unbound");
-        return;
+    if (!plain) {
+        bool automatic = id == ENQUIRE_LINK ? s.opt.answer_enquire_link
+                         : id == UNBIND     ? s.opt.answer_unbind
+                                            : !is_bind(id) && s.opt.answer_requests;
+        if (id == UNBIND) {
+            // The change of state is reported first: the request's event is
+            // made again after it.
+            pdu_view v = r->pdu;
+            s.set_state(state::unbound);
+            r = &s.next_slot().emplace<request_received>(request_received{{}, v});
+        }
+        if (automatic) {
+            if (!s.write_empty_response(response_id(id), command_status::ESME_ROK, seq))
+                return s.out_of_memory();
+            s.commit_slot<request_received>();
+            if (id == UNBIND)
+                s.close_with(close_reason::unbound, "the peer unbound");
+            return;
+        }
     }
     if (s.backlog >= s.opt.incoming_backlog)
         return refuse_request(s, p, id, seq, c, problem::backlog_full,
@@ -137,7 +144,7 @@ void session_impl::receive_request(std::span<const std::uint8_t> p, pdu_index ix
     if (!s.take_token(seq, id, r->tok))
         return s.out_of_memory();
     s.commit_slot<request_received>();
-    if (is_bind(id)) {
+    if (!plain && is_bind(id)) {
         s.bind_token = r->tok.generation;
         keep_system_id(s, system_id(r->pdu));
     }
@@ -190,12 +197,16 @@ void session_impl::receive_response(std::span<const std::uint8_t> p, pdu_index i
             s.out_of_memory();
         return;
     }
-    outgoing o = s.table[at];
-    if (o.kind == slot_kind::live)
-        s.end_live(at);
-    s.table[at].kind = slot_kind::free;
-    if (o.kind != slot_kind::live) [[unlikely]]
-        return receive_other_response(s, p, id, seq, o, status);
+    outgoing &o = s.table[at];
+    if (o.kind != slot_kind::live) [[unlikely]] {
+        outgoing other = o;
+        o.kind = slot_kind::free;
+        return receive_other_response(s, p, id, seq, other, status);
+    }
+    s.end_live(at);
+    // The slot stays as it is, but free, until the next request takes it:
+    // after this step.
+    o.kind = slot_kind::free;
     // Decoded into the event's slot (receive made the room).
     int failed;
     response &r = s.next_slot().emplace<response>(made_by([&] {
@@ -208,7 +219,7 @@ void session_impl::receive_response(std::span<const std::uint8_t> p, pdu_index i
     if (failed != 0 && !s.push(protocol_error{problem::malformed, "a response that does not decode",
                                               id, seq, std::nullopt, failed, p}))
         return s.out_of_memory();
-    if (is_bind(o.command_id)) {
+    if (is_bind(o.command_id)) [[unlikely]] {
         s.bind_pending = false;
         if (status == command_status::ESME_ROK) {
             keep_system_id(s, r.pdu ? system_id(*r.pdu) : std::string_view());
@@ -217,10 +228,10 @@ void session_impl::receive_response(std::span<const std::uint8_t> p, pdu_index i
                 return s.out_of_memory();
         }
     }
-    if (status == command_status::ESME_RTHROTTLED || status == command_status::ESME_RMSGQFUL)
-        s.throttle(o, status);
-    else if (status == command_status::ESME_ROK)
+    if (status == command_status::ESME_ROK)
         s.pause_next = s.opt.throttle_pause;
+    else if (status == command_status::ESME_RTHROTTLED || status == command_status::ESME_RMSGQFUL)
+        s.throttle(o, status);
     if (s.st != state::closed)
         s.request_done();
 }

@@ -14,12 +14,16 @@ result<void> fail(errc code, const char *text)
 void session_impl::refresh_rules() noexcept
 {
     sendable = answered_kinds = windowed_kinds = requests_in = responses_in = 0;
+    plain_requests_in = 0;
     role peer = opt.side == role::esme ? role::smsc : role::esme;
     for (unsigned ix = 0; ix < pdu_count; ++ix) {
         std::uint32_t id = pdu_ids[ix];
         std::uint32_t bit = 1u << ix;
         auto place = static_cast<pdu_index>(ix);
         const rule_row &row = rule_of(place, opt.side);
+        if (rule_of(place, peer).request && !is_bind(id) && id != UNBIND && id != ENQUIRE_LINK &&
+            !opt.answer_requests)
+            plain_requests_in |= bit;
         if (rule_at(place, peer, st) == cell::yes) {
             if (rule_of(place, peer).request)
                 requests_in |= bit;
