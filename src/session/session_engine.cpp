@@ -136,18 +136,18 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
         s.now = now;
     if (!in.empty())
         s.last_rx = s.now;
+    // Whole PDUs at the front, as nearly every one comes, taken without the
+    // framer's call; frame() decides every other case below. A length of
+    // 16 to max_pdu, in one test.
+    while (s.piece_len == 0 && in.size() >= 16 && s.st != state::closed) {
+        std::uint32_t length = detail::load32(in.data());
+        if (length - 16 > s.opt.max_pdu - 16 || length > in.size())
+            break;
+        s.receive(in.first(length));
+        in = in.subspan(length);
+    }
     while (!in.empty() && s.st != state::closed) {
         if (s.piece_len == 0) {
-            // A whole PDU at the front, as nearly every one comes, taken
-            // without the framer's call; frame() decides every other case.
-            if (in.size() >= 16) {
-                std::uint32_t length = detail::load32(in.data());
-                if (length >= 16 && length <= s.opt.max_pdu && length <= in.size()) {
-                    s.receive(in.first(length));
-                    in = in.subspan(length);
-                    continue;
-                }
-            }
             frame_result f = frame(in, s.opt.max_pdu);
             if (f.status == frame_status::complete) {
                 s.receive(in.first(f.length));

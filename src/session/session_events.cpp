@@ -30,21 +30,13 @@ bool session_impl::grow_events(std::size_t n) noexcept
     return true;
 }
 
-const event *session_impl::pull() noexcept
+const event *session_impl::pull_rest() noexcept
 {
     if (retired.data())
         retired.free(mem);
     current_in_ring = false;
-    if (ev_count > 0) {
-        const event *e = &events[ev_head];
-        held = ev_head;
-        ev_head = (ev_head + 1) & (events.capacity() - 1);
-        --ev_count;
-        if (borrows(*e))
-            --borrowing;
-        current_in_ring = true;
-        return e;
-    }
+    if (ev_count > 0)
+        return pull();
     switch (closing) {
     case close_step::state_change:
         closing = close_step::unanswered;

@@ -247,7 +247,26 @@ struct session_impl {
         if constexpr (borrows_input<E>)
             ++borrowing;
     }
-    const event *pull() noexcept;
+    // The next event: from the ring, inline, as every event pulled takes
+    // it; pull_rest frees the ring's storage retired by a growth and makes
+    // the close's events.
+    const event *pull() noexcept
+    {
+        if (retired.data() != nullptr) [[unlikely]]
+            return pull_rest();
+        if (ev_count == 0) {
+            current_in_ring = false;
+            return closing == close_step::none ? nullptr : pull_rest();
+        }
+        const event *e = &events[ev_head];
+        held = ev_head;
+        ev_head = (ev_head + 1) & (events.capacity() - 1);
+        --ev_count;
+        borrowing -= borrows(*e) ? 1 : 0;
+        current_in_ring = true;
+        return e;
+    }
+    const event *pull_rest() noexcept;
 
     // output.cpp: each writes one whole PDU at the end of the output, or
     // fails with no_memory and writes nothing.
