@@ -1,6 +1,5 @@
-// The engine's calls: its life, the octets in and out, the time, and the
-// names of its codes.
-#include <algorithm>
+// The engine's calls: its life, the octets out (feed, which takes them in,
+// is in session_receive.cpp), the time, and the names of its codes.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -122,87 +121,6 @@ engine::~engine()
     impl_->~session_impl();
     mem.release(impl_, sizeof(session_impl));
     impl_ = nullptr;
-}
-
-result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
-{
-    session_impl &s = *impl_;
-    if (s.st == state::closed)
-        return {};
-    if (s.borrowing > 0)
-        return fail(errc::events_pending,
-                    "tarvex::session::feed: events of the last feed are still to be pulled");
-    if (now > s.now)
-        s.now = now;
-    if (!in.empty())
-        s.last_rx = s.now;
-    // Whole PDUs at the front, as nearly every one comes, taken without the
-    // framer's call; frame() decides every other case below. A length of
-    // 16 to max_pdu, in one test.
-    while (s.piece_len == 0 && in.size() >= 16 && s.st != state::closed) {
-        std::uint32_t length = detail::load32(in.data());
-        if (length - 16 > s.opt.max_pdu - 16 || length > in.size())
-            break;
-        s.receive(in.first(length));
-        in = in.subspan(length);
-    }
-    while (!in.empty() && s.st != state::closed) {
-        if (s.piece_len == 0) {
-            frame_result f = frame(in, s.opt.max_pdu);
-            if (f.status == frame_status::complete) {
-                s.receive(in.first(f.length));
-                in = in.subspan(f.length);
-                continue;
-            }
-            if (f.status == frame_status::unframable) {
-                s.unframable(in.first(4), f.reason);
-                break;
-            }
-            // The start of a PDU that comes in pieces.
-            std::size_t want = f.command_length ? f.command_length : 16;
-            if (!s.piece[s.piece_at].reserve(s.mem, want, 0)) {
-                s.out_of_memory();
-                break;
-            }
-            std::memcpy(s.piece[s.piece_at].data(), in.data(), in.size());
-            s.piece_len = in.size();
-            break;
-        }
-        detail::flat_array<std::uint8_t> &buf = s.piece[s.piece_at];
-        std::size_t take;
-        if (s.piece_len < 4) {
-            take = std::min(4 - s.piece_len, in.size());
-            std::memcpy(buf.data() + s.piece_len, in.data(), take);
-            s.piece_len += take;
-            in = in.subspan(take);
-            if (s.piece_len < 4)
-                break;
-        }
-        frame_result f = frame({buf.data(), s.piece_len}, s.opt.max_pdu);
-        if (f.status == frame_status::unframable) {
-            s.unframable({buf.data(), 4}, f.reason);
-            break;
-        }
-        std::size_t total = f.command_length;
-        if (!buf.reserve(s.mem, total, s.piece_len)) {
-            s.out_of_memory();
-            break;
-        }
-        take = std::min(total - s.piece_len, in.size());
-        std::memcpy(buf.data() + s.piece_len, in.data(), take);
-        s.piece_len += take;
-        in = in.subspan(take);
-        if (s.piece_len == total) {
-            s.piece_len = 0;
-            s.piece_at ^= 1;
-            s.receive({buf.data(), total});
-        }
-    }
-    if (s.timer_due())
-        s.run_timers();
-    if (s.st == state::closed && s.why == close_reason::no_memory)
-        return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
-    return {};
 }
 
 std::span<const std::uint8_t> engine::to_write() const noexcept { return impl_->out.pending(); }

@@ -414,21 +414,9 @@ struct session_impl {
 
     // receive.cpp: what each PDU of the peer does. The bits kept with the
     // state pass the requests and responses that may come now straight to
-    // their step; receive_ruled takes every other case by the table.
-    // Inline, as feed's step for each PDU.
-    void receive(std::span<const std::uint8_t> p) noexcept
-    {
-        if (!make_room(step_events)) [[unlikely]]
-            return out_of_memory();
-        std::uint32_t id = load32(p.data() + 4);
-        pdu_index ix = index_of(id);
-        std::uint32_t bit = std::uint32_t{1} << ix;
-        if ((responses_in & bit) != 0)
-            return receive_response(p, ix, id);
-        if ((requests_in & bit) != 0)
-            return receive_request(p, ix, id, cell::yes);
-        receive_ruled(p, ix, id);
-    }
+    // their step, inline in feed; receive_ruled takes every other case by
+    // the table.
+    void receive(std::span<const std::uint8_t> p) noexcept;
     // `c`: the table's verdict on the request.
     void receive_request(std::span<const std::uint8_t> p, pdu_index ix, std::uint32_t id,
                          cell c) noexcept;

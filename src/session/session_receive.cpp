@@ -1,7 +1,13 @@
-// What each PDU from the peer does: the state table's verdict, the answer
-// the engine gives itself, the match of a response to its request, and the
-// event that reports it.
+// The octets from the peer: feed() frames them into PDUs, and what each
+// PDU does: the state table's verdict, the answer the engine gives itself,
+// the match of a response to its request, and the event that reports it.
+// In one file, so that the steps of the PDUs that nearly always come are
+// inline in feed().
+#include <algorithm>
+#include <cstring>
+
 #include "session_impl.h"
+#include "tarvex/frame.hpp"
 
 namespace tarvex::session::detail {
 
@@ -94,8 +100,9 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
 // A PDU of the peer that takes a response. It is decoded into the slot of
 // the event that reports it (receive made the room), uncounted until the
 // request is taken: a refusal's event takes the slot over.
-void session_impl::receive_request(std::span<const std::uint8_t> p, pdu_index ix,
-                                   std::uint32_t id, cell c) noexcept
+[[gnu::always_inline]] inline void session_impl::receive_request(std::span<const std::uint8_t> p,
+                                                                 pdu_index ix, std::uint32_t id,
+                                                                 cell c) noexcept
 {
     session_impl &s = *this;
     std::uint32_t seq = load32(p.data() + 12);
@@ -183,8 +190,9 @@ void session_impl::receive_request(std::span<const std::uint8_t> p, pdu_index ix
 }
 
 // A response of the peer: the end of the request it answers.
-void session_impl::receive_response(std::span<const std::uint8_t> p, pdu_index ix,
-                                    std::uint32_t id) noexcept
+[[gnu::always_inline]] inline void session_impl::receive_response(std::span<const std::uint8_t> p,
+                                                                  pdu_index ix,
+                                                                  std::uint32_t id) noexcept
 {
     session_impl &s = *this;
     std::uint32_t seq = load32(p.data() + 12);
@@ -279,6 +287,20 @@ void session_impl::receive_ruled(std::span<const std::uint8_t> p, pdu_index ix,
         out_of_memory();
 }
 
+[[gnu::always_inline]] inline void session_impl::receive(std::span<const std::uint8_t> p) noexcept
+{
+    if (!make_room(step_events)) [[unlikely]]
+        return out_of_memory();
+    std::uint32_t id = load32(p.data() + 4);
+    pdu_index ix = index_of(id);
+    std::uint32_t bit = std::uint32_t{1} << ix;
+    if ((responses_in & bit) != 0)
+        return receive_response(p, ix, id);
+    if ((requests_in & bit) != 0)
+        return receive_request(p, ix, id, cell::yes);
+    receive_ruled(p, ix, id);
+}
+
 void session_impl::unframable(std::span<const std::uint8_t> head, std::string_view reason) noexcept
 {
     // SMPP v3.4 answers a bad command_length with generic_nack; no
@@ -290,3 +312,91 @@ void session_impl::unframable(std::span<const std::uint8_t> head, std::string_vi
 }
 
 } // namespace tarvex::session::detail
+
+namespace tarvex::session {
+
+using detail::fail;
+using detail::session_impl;
+
+result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
+{
+    session_impl &s = *impl_;
+    if (s.st == state::closed)
+        return {};
+    if (s.borrowing > 0)
+        return fail(errc::events_pending,
+                    "tarvex::session::feed: events of the last feed are still to be pulled");
+    if (now > s.now)
+        s.now = now;
+    if (!in.empty())
+        s.last_rx = s.now;
+    // Whole PDUs at the front, as nearly every one comes, taken without the
+    // framer's call; frame() decides every other case below. A length of
+    // 16 to max_pdu, in one test.
+    while (s.piece_len == 0 && in.size() >= 16 && s.st != state::closed) {
+        std::uint32_t length = detail::load32(in.data());
+        if (length - 16 > s.opt.max_pdu - 16 || length > in.size())
+            break;
+        s.receive(in.first(length));
+        in = in.subspan(length);
+    }
+    while (!in.empty() && s.st != state::closed) {
+        if (s.piece_len == 0) {
+            frame_result f = frame(in, s.opt.max_pdu);
+            if (f.status == frame_status::complete) {
+                s.receive(in.first(f.length));
+                in = in.subspan(f.length);
+                continue;
+            }
+            if (f.status == frame_status::unframable) {
+                s.unframable(in.first(4), f.reason);
+                break;
+            }
+            // The start of a PDU that comes in pieces.
+            std::size_t want = f.command_length ? f.command_length : 16;
+            if (!s.piece[s.piece_at].reserve(s.mem, want, 0)) {
+                s.out_of_memory();
+                break;
+            }
+            std::memcpy(s.piece[s.piece_at].data(), in.data(), in.size());
+            s.piece_len = in.size();
+            break;
+        }
+        detail::flat_array<std::uint8_t> &buf = s.piece[s.piece_at];
+        std::size_t take;
+        if (s.piece_len < 4) {
+            take = std::min(4 - s.piece_len, in.size());
+            std::memcpy(buf.data() + s.piece_len, in.data(), take);
+            s.piece_len += take;
+            in = in.subspan(take);
+            if (s.piece_len < 4)
+                break;
+        }
+        frame_result f = frame({buf.data(), s.piece_len}, s.opt.max_pdu);
+        if (f.status == frame_status::unframable) {
+            s.unframable({buf.data(), 4}, f.reason);
+            break;
+        }
+        std::size_t total = f.command_length;
+        if (!buf.reserve(s.mem, total, s.piece_len)) {
+            s.out_of_memory();
+            break;
+        }
+        take = std::min(total - s.piece_len, in.size());
+        std::memcpy(buf.data() + s.piece_len, in.data(), take);
+        s.piece_len += take;
+        in = in.subspan(take);
+        if (s.piece_len == total) {
+            s.piece_len = 0;
+            s.piece_at ^= 1;
+            s.receive({buf.data(), total});
+        }
+    }
+    if (s.timer_due())
+        s.run_timers();
+    if (s.st == state::closed && s.why == close_reason::no_memory)
+        return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
+    return {};
+}
+
+} // namespace tarvex::session
