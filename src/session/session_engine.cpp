@@ -184,6 +184,7 @@ void engine::advance(time_point now)
     if (now > s.now)
         s.now = now;
     s.run_timers();
+    s.settle_timers();
 }
 
 namespace {
@@ -319,6 +320,7 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
         s.table[slot] = {seq,  id, user, s.now + s.opt.response_timeout, detail::nil,
                          detail::nil, detail::slot_kind::live, windowed};
         s.link(slot);
+        s.timer_at(s.table[slot].deadline);
         ++s.live;
         if (windowed)
             ++s.in_window;
@@ -418,6 +420,7 @@ result<void> engine::unbind(time_point now)
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::unbind: no memory for the events");
     s.unbinding = true;
+    s.timer_at(time_point::min());
     s.refresh_rules();
     s.unbind_deadline = s.now + s.opt.unbind_timeout;
     if (s.live == 0)

@@ -153,6 +153,7 @@ struct session_impl {
     std::uint32_t enquire_seq = 0; // 0: none outstanding
     time_point enquire_deadline{};
     bool unbinding = false; // unbind() called: draining, then unbind out
+    time_point timers_from = time_point::min();
     std::uint32_t unbind_seq = 0;
     time_point unbind_deadline{};
 
@@ -439,6 +440,18 @@ struct session_impl {
                 now - last_rx >= opt.enquire_link_idle) ||
                (paused && pause_until <= now) || unbinding;
     }
+    // No timer is due before timers_from: feed tests that alone, and
+    // timer_due only after it. A bound kept low: each step that starts a
+    // timer lowers it (timer_at), and settle_timers makes it exact after
+    // the timers are looked at.
+    void timer_at(time_point t) noexcept
+    {
+        if (t < timers_from)
+            timers_from = t;
+    }
+    void settle_timers() noexcept;
+    // When the idle enquire_link is due (no enquire_link outstanding).
+    time_point idle_due() const noexcept;
     void run_timers() noexcept;
     void start_unbind() noexcept;
     void out_of_memory() noexcept;

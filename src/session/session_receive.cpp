@@ -173,8 +173,11 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
     if (o.kind == slot_kind::internal) {
         if (!report_malformed())
             return s.out_of_memory();
-        if (seq == s.enquire_seq)
+        if (seq == s.enquire_seq) {
             s.enquire_seq = 0;
+            if (s.opt.enquire_link_idle > duration::zero())
+                s.timer_at(s.idle_due());
+        }
         if (seq == s.unbind_seq) {
             s.unbind_seq = 0;
             s.close_with(close_reason::unbound, "unbind answered");
@@ -392,8 +395,11 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
             s.receive({buf.data(), total});
         }
     }
-    if (s.timer_due())
-        s.run_timers();
+    if (s.timers_from <= s.now) [[unlikely]] {
+        if (s.timer_due())
+            s.run_timers();
+        s.settle_timers();
+    }
     if (s.st == state::closed && s.why == close_reason::no_memory)
         return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
     return {};

@@ -74,6 +74,7 @@ void session_impl::throttle(const outgoing &o, command_status status) noexcept
         if (!paused) {
             paused = true;
             pause_until = now + pause_next;
+            timer_at(pause_until);
             pause_next = pause_next * 2 < opt.throttle_pause_max ? pause_next * 2
                                                                  : opt.throttle_pause_max;
         }

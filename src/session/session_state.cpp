@@ -97,6 +97,32 @@ void session_impl::answered_request(std::uint32_t id, command_status status) noe
     }
 }
 
+time_point session_impl::idle_due() const noexcept
+{
+    return last_rx > time_point::max() - opt.enquire_link_idle ? time_point::max()
+                                                               : last_rx + opt.enquire_link_idle;
+}
+
+void session_impl::settle_timers() noexcept
+{
+    time_point t = time_point::max();
+    auto earliest = [&](time_point at) {
+        if (at < t)
+            t = at;
+    };
+    if (head != nil)
+        earliest(table[head].deadline);
+    if (enquire_seq != 0)
+        earliest(enquire_deadline);
+    else if (opt.enquire_link_idle > duration::zero())
+        earliest(idle_due());
+    if (paused)
+        earliest(pause_until);
+    if (unbinding)
+        t = time_point::min();
+    timers_from = t;
+}
+
 void session_impl::run_timers() noexcept
 {
     while (st != state::closed && head != nil && table[head].deadline <= now) {

@@ -182,6 +182,76 @@ TEST(Timeouts, InSendOrderAndEachOnce)
     EXPECT_EQ(e.next_deadline(), at_ms(10000));
 }
 
+// Every timer of a bound ESME in turn, each with no other running (a
+// response time-out; the idle enquire_link, again after its answer; a
+// throttling pause; unbind's drain),
+// with the clock given either to advance() or to feed() of no octets:
+// what each step writes and reports.
+V timers_driven(bool by_feed)
+{
+    ts::options o;
+    o.response_timeout = std::chrono::milliseconds(500);
+    o.enquire_link_idle = std::chrono::seconds(1);
+    o.throttle_pause = std::chrono::milliseconds(100);
+    ts::engine e = bound_esme(o);
+    V log;
+    std::uint32_t last_seq = 0;
+    auto note = [&](const char *what) {
+        log.push_back(what);
+        for (auto &line : drain(e))
+            log.push_back(line);
+        Bytes out = take_output(e);
+        for (std::size_t at = 0; at + 16 <= out.size(); at += load32(out, at)) {
+            last_seq = load32(out, at + 12);
+            log.push_back("out " + std::to_string(load32(out, at + 4)) + " seq=" +
+                          std::to_string(last_seq));
+        }
+    };
+    auto tick = [&](long ms) {
+        if (by_feed)
+            EXPECT_TRUE(e.feed({}, at_ms(ms)));
+        else
+            e.advance(at_ms(ms));
+        note(("at " + std::to_string(ms)).c_str());
+    };
+    auto fed = [&](const Bytes &in, long ms) {
+        EXPECT_TRUE(e.feed(in, at_ms(ms)));
+        note("fed");
+    };
+    EXPECT_TRUE(e.send(submit(), 1, at_ms(10)));
+    note("sent");
+    tick(509);
+    tick(510);
+    tick(999);
+    tick(1000);
+    fed(wire::header(wire::enquire_link_resp, 0, last_seq), 1005);
+    tick(2004);
+    tick(2005);
+    fed(wire::header(wire::enquire_link_resp, 0, last_seq), 2200);
+    EXPECT_TRUE(e.send(submit(), 2, at_ms(2200)));
+    note("sent");
+    fed(wire::header(wire::submit_sm_resp_id, wire::rthrottled, last_seq), 2210);
+    EXPECT_FALSE(e.send(submit(), 3, at_ms(2220)));
+    tick(2309);
+    tick(2310);
+    EXPECT_TRUE(e.send(submit(), 4, at_ms(2320)));
+    EXPECT_TRUE(e.unbind(at_ms(2320)));
+    note("unbinding");
+    tick(2819);
+    tick(2820);
+    return log;
+}
+
+TEST(Timeouts, FeedRunsTheTimersAsAdvanceDoes)
+{
+    V by_advance = timers_driven(false);
+    EXPECT_EQ(timers_driven(true), by_advance);
+    // Each timer went off.
+    for (const char *line : {"out 21 seq=3", "out 21 seq=4", "timed_out submit_sm seq=2 user=1",
+                             "window_open", "out 6 seq=7"})
+        EXPECT_NE(std::find(by_advance.begin(), by_advance.end(), line), by_advance.end()) << line;
+}
+
 TEST(Backlog, BeyondItTheEngineAnswersThrottled)
 {
     ts::options o;
