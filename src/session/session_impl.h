@@ -74,22 +74,6 @@ inline constexpr bool borrows_input =
     std::is_same_v<E, request_received> || std::is_same_v<E, response> ||
     std::is_same_v<E, late_response> || std::is_same_v<E, protocol_error>;
 
-// The alternatives of `event` that borrow, as bits of their index: one
-// test where a visit would jump through a table, for every event pulled.
-template <std::size_t... I>
-constexpr std::uint32_t borrowing_bits(std::index_sequence<I...>) noexcept
-{
-    return ((borrows_input<std::variant_alternative_t<I, event>> ? 1u << I : 0u) | ...);
-}
-static_assert(std::variant_size_v<event> <= 32);
-inline constexpr std::uint32_t borrowing_alternatives =
-    borrowing_bits(std::make_index_sequence<std::variant_size_v<event>>{});
-
-inline bool borrows(const event &e) noexcept
-{
-    return e.index() < std::variant_size_v<event> && (borrowing_alternatives >> e.index() & 1u) != 0;
-}
-
 // What `make` returns, as a value that converts to it: emplaced into an
 // event's slot, the conversion lets the compiler construct the event there
 // (g++ does) instead of copying a made event in, as an event with a view is
@@ -196,7 +180,9 @@ struct session_impl {
     std::size_t held = 0;         // at this slot
     flat_array<event> retired;    // the ring's storage before it grew
     event current{window_open{}}; // the close's events, made when pulled
-    // Queued events that borrow octets of the last feed.
+    // Events to pull until none that borrows octets of the last feed is
+    // left: the count queued when the last of those was, less the pulls
+    // since (events leave in order).
     std::size_t borrowing = 0;
 
     // --- close ---
@@ -246,7 +232,7 @@ struct session_impl {
     {
         ++ev_count;
         if constexpr (borrows_input<E>)
-            ++borrowing;
+            borrowing = ev_count;
     }
     // The next event: from the ring, inline, as every event pulled takes
     // it; pull_rest frees the ring's storage retired by a growth and makes
@@ -263,7 +249,7 @@ struct session_impl {
         held = ev_head;
         ev_head = (ev_head + 1) & (events.capacity() - 1);
         --ev_count;
-        borrowing -= borrows(*e) ? 1 : 0;
+        borrowing -= borrowing != 0 ? 1 : 0;
         current_in_ring = true;
         return e;
     }
