@@ -362,9 +362,14 @@ class TARVEX_EXTERN engine {
     template <class T>
     result<void> answer(token tok, const record<T> &r, command_status status, time_point now)
     {
+        auto id = static_cast<std::uint32_t>(record<T>::pdu_id);
+        // The record as it is when it has the status already (as a record
+        // left ESME_ROK answered ESME_ROK), without the copy.
+        if (r.get().command_status == static_cast<std::uint32_t>(status))
+            return answer_record(tok, id, &r.get(), now);
         T head = r.get(); // a shallow copy: the encoder only reads its lists
         head.command_status = static_cast<std::uint32_t>(status);
-        return answer_record(tok, static_cast<std::uint32_t>(record<T>::pdu_id), &head, now);
+        return answer_record(tok, id, &head, now);
     }
     // Answers with a response encoded already; its sequence_number is set.
     result<void> answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now);

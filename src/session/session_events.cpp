@@ -26,6 +26,7 @@ bool session_impl::grow_events(std::size_t n) noexcept
     }
     events.free(mem);
     events.swap(bigger);
+    ev_mask = events.capacity() - 1;
     ev_head = 0;
     return true;
 }

@@ -176,8 +176,10 @@ struct session_impl {
     flat_array<event> events;
     std::size_t ev_head = 0;
     std::size_t ev_count = 0;
-    bool current_in_ring = false; // the last event pulled lies in `events`
-    std::size_t held = 0;         // at this slot
+    // The last event pulled lies in `events`, at the slot before ev_head
+    // while no event has been queued since.
+    bool current_in_ring = false;
+    std::size_t ev_mask = 0;      // the ring's capacity less 1
     flat_array<event> retired;    // the ring's storage before it grew
     event current{window_open{}}; // the close's events, made when pulled
     // Events to pull until none that borrows octets of the last feed is
@@ -225,8 +227,8 @@ struct session_impl {
     event &next_slot() noexcept
     {
         if (ev_count == 0)
-            ev_head = current_in_ring && held == 0 ? 1 : 0;
-        return events[(ev_head + ev_count) & (events.capacity() - 1)];
+            ev_head = current_in_ring && ev_head == 1 ? 1 : 0;
+        return events[(ev_head + ev_count) & ev_mask];
     }
     template <class E> void commit_slot() noexcept
     {
@@ -246,8 +248,7 @@ struct session_impl {
             return closing == close_step::none ? nullptr : pull_rest();
         }
         const event *e = &events[ev_head];
-        held = ev_head;
-        ev_head = (ev_head + 1) & (events.capacity() - 1);
+        ev_head = (ev_head + 1) & ev_mask;
         --ev_count;
         borrowing -= borrowing != 0 ? 1 : 0;
         current_in_ring = true;
