@@ -284,19 +284,22 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
     detail::pdu_index ix = detail::index_of(id);
-    // The bits kept with the state pass nearly every send; the full check
+    // The bits kept with the state pass nearly every send, a plain request
+    // (in the window, not a bind) with the fewest tests; the full check
     // says why one does not pass.
     std::uint32_t bit = std::uint32_t{1} << ix;
-    bool passes = (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
-                  ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
-    if (!passes) [[unlikely]] {
-        if (hold h = may_send(s, id, ix); h != hold::none) {
+    bool plain = (s.plain_sendable & bit) != 0 && s.in_window < s.opt.window && !s.paused;
+    if (!plain) [[unlikely]] {
+        bool passes =
+            (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
+            ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
+        if (hold h = passes ? hold::none : may_send(s, id, ix); h != hold::none) {
             if (h == hold::window_full || h == hold::throttled)
                 s.refused = true;
             return refusal(s, id, h);
         }
     }
-    bool request = (s.answered_kinds & bit) != 0;
+    bool request = plain || (s.answered_kinds & bit) != 0;
     std::uint32_t seq;
     std::uint32_t slot;
     std::uint32_t keep = s.next_seq;
@@ -316,7 +319,7 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
     detail::store32(p + 12, seq);
     s.out.commit(n);
     if (request) {
-        bool windowed = (s.windowed_kinds & bit) != 0;
+        bool windowed = plain || (s.windowed_kinds & bit) != 0;
         s.table[slot] = {seq,  id, user, s.now + s.opt.response_timeout, detail::nil,
                          detail::nil, detail::slot_kind::live, windowed};
         s.link(slot);
@@ -324,7 +327,7 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
         ++s.live;
         if (windowed)
             ++s.in_window;
-        if (detail::is_bind(id))
+        if (!plain && detail::is_bind(id))
             s.bind_pending = true;
     } else if (id == OUTBIND) {
         s.set_state(state::outbind);

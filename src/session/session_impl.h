@@ -152,6 +152,8 @@ struct session_impl {
     // requests, the plain ones, for the application to answer (not a bind,
     // unbind or enquire_link, and answer_requests off).
     std::uint32_t sendable = 0;
+    // Of those, the plain ones: requests in the window, not a bind.
+    std::uint32_t plain_sendable = 0;
     std::uint32_t answered_kinds = 0;
     std::uint32_t windowed_kinds = 0;
     std::uint32_t requests_in = 0;

@@ -85,8 +85,9 @@ class byte_queue {
     bool empty() const noexcept { return rd_ == wr_; }
     void take(std::size_t n) noexcept
     {
-        rd_ += n < wr_ - rd_ ? n : wr_ - rd_;
-        if (rd_ == wr_)
+        if (n < wr_ - rd_)
+            rd_ += n;
+        else
             rd_ = wr_ = 0;
     }
     void clear() noexcept { rd_ = wr_ = 0; }

@@ -37,9 +37,12 @@ void session_impl::refresh_rules() noexcept
         }
         if (st != state::closed && !unbinding && id != UNBIND &&
             (row.request || id == OUTBIND || id == ALERT_NOTIFICATION) &&
-            rule_at(static_cast<pdu_index>(ix), opt.side, st) == cell::yes)
+            rule_at(place, opt.side, st) == cell::yes)
             sendable |= bit;
     }
+    plain_sendable = sendable & windowed_kinds;
+    for (std::uint32_t id : {BIND_TRANSMITTER, BIND_RECEIVER, BIND_TRANSCEIVER})
+        plain_sendable &= ~(std::uint32_t{1} << index_of(id));
 }
 
 void session_impl::set_state(state to) noexcept
