@@ -272,20 +272,6 @@ result<pdu_view> decode(std::span<const std::uint8_t> pdu, command_id want)
 
 namespace detail {
 
-pdu_view decode_unwrapped(std::span<const std::uint8_t> pdu, int &failed) noexcept
-{
-    uint32_t named = pdu.size() >= 8 ? load32(pdu.data() + 4) : 0;
-    switch (named) {
-#define TVX_PDU(name, constant, id)                                                           \
-    case id:                                                                                  \
-        return decode_plain<name##_view>(pdu, failed);
-#include "def_frame/pdus.def"
-    default: // no view to make: generic_nack's stands in, never read
-        failed = refused_code(pdu);
-        return pdu_view(view_access::key(), std::in_place_type<generic_nack_view>);
-    }
-}
-
 const plain_decoder plain_decoders[] = {
 #define TVX_PDU(name, constant, id) &decode_plain<name##_view>,
 #include "def_frame/pdus.def"

@@ -1,8 +1,11 @@
 /* The view decoder without its result, for the session engine, which
- * decodes each PDU into the slot of the event that reports it: the view
- * comes back by value (made in the caller's place), and `failed` says
- * whether it decoded: 0, or the error number that decode() gives. A view
- * that did not decode holds nothing to read. */
+ * decodes each PDU into the slot of the event that reports it and knows the
+ * PDU's type already: each view type's decode in the order of pdus.def,
+ * plain_decoders[place] for the type that octets 4 to 7 name, called
+ * without a dispatch on the id. The view comes back by value (made in the
+ * caller's place), and `failed` says whether it decoded: 0, or the error
+ * number that decode() gives. A view that did not decode holds nothing to
+ * read. */
 #ifndef TARVEX_CPP_VIEW_DECODE_H
 #define TARVEX_CPP_VIEW_DECODE_H
 
@@ -13,10 +16,6 @@
 
 namespace tarvex::detail {
 
-pdu_view decode_unwrapped(std::span<const std::uint8_t> pdu, int &failed) noexcept;
-// The same for a caller that looked the type up, each view type's decode
-// in the order of pdus.def: plain_decoders[place] for the type that octets
-// 4 to 7 name, called without a dispatch on the id.
 using plain_decoder = pdu_view (*)(std::span<const std::uint8_t>, int &) noexcept;
 inline constexpr unsigned plain_decoder_count = 0
 #define TVX_PDU(name, constant, id) +1
