@@ -86,9 +86,9 @@ template <class Make> made<Make> made_by(Make &&make) noexcept { return {make}; 
 
 static_assert(tarvex::detail::plain_decoder_count == pdu_count);
 
-// The view of a PDU of type `place` (not pdu_count), decoded where it is made: in an
-// event's slot. failed: 0, or the error number of a PDU that does not
-// decode.
+// The view of a PDU of the type at `place` (not pdu_count), decoded where
+// it is made: in an event's slot. failed: 0, or the error number of a PDU
+// that does not decode.
 struct decoded {
     pdu_index place;
     std::span<const std::uint8_t> pdu;
