@@ -17,25 +17,42 @@ std::string key_of(std::string_view id)
 
 } // namespace
 
+bool message_store::drop_oldest()
+{
+    if (finals_.empty())
+        return false;
+    auto oldest = finals_.begin();
+    by_id_.erase(oldest->second);
+    finals_.erase(oldest);
+    ++dropped_;
+    count_->fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
 message *message_store::add(message m)
 {
     if (limit_ == 0)
         return nullptr;
-    while (by_id_.size() >= limit_) {
-        if (finals_.empty())
+    // A place under the limit, taken before the message goes in.
+    for (std::size_t n = count_->load(std::memory_order_relaxed);;) {
+        if (n < limit_) {
+            if (count_->compare_exchange_weak(n, n + 1, std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if (!drop_oldest())
             return nullptr;
-        auto oldest = finals_.begin();
-        by_id_.erase(oldest->second);
-        finals_.erase(oldest);
-        ++dropped_;
+        n = count_->load(std::memory_order_relaxed);
     }
     std::string k = key_of(m.id);
     bool is_final = m.final();
     std::uint64_t serial = m.serial;
     std::size_t account = m.account;
     auto [it, fresh] = by_id_.emplace(k, std::move(m));
-    if (!fresh)
+    if (!fresh) {
+        count_->fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
+    }
     if (is_final)
         finals_.emplace(serial, k);
     else

@@ -1,12 +1,16 @@
 // The messages the simulator accepted, by message_id, with their states.
 // The store is bounded: to make room it drops the oldest messages that have
 // reached a final state; when every message is still pending it is full.
+// Shards of the simulator each keep a store and share one count against the
+// limit: a shard makes room among its own messages.
 #ifndef TARVEX_SMSC_MESSAGE_STORE_HPP
 #define TARVEX_SMSC_MESSAGE_STORE_HPP
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +64,12 @@ struct message {
 
 class message_store {
   public:
-    explicit message_store(std::size_t limit) : limit_(limit) {}
+    // `shared`: the count of every shard's messages, or null for a store alone.
+    explicit message_store(std::size_t limit, std::atomic<std::size_t> *shared = nullptr)
+        : limit_(limit), own_(shared ? nullptr : new std::atomic<std::size_t>(0)),
+          count_(shared ? shared : own_.get())
+    {
+    }
 
     // Keeps the message; null when the store holds `limit` messages and
     // none of them is final.
@@ -85,7 +94,12 @@ class message_store {
     }
 
   private:
+    // Drops the oldest final message; false when there is none.
+    bool drop_oldest();
+
     std::size_t limit_;
+    std::unique_ptr<std::atomic<std::size_t>> own_;
+    std::atomic<std::size_t> *count_;
     std::unordered_map<std::string, message> by_id_;
     std::map<std::uint64_t, std::string> finals_; // serial -> id, oldest first
     std::unordered_map<std::size_t, std::size_t> pending_;

@@ -27,6 +27,7 @@ namespace tarvex::smsc {
 // every `mail_tick`.
 struct loop_sessions {
     io::loop *loop = nullptr;
+    std::size_t shard = 0; // the hub's shard of this loop
     std::unordered_map<session_id, io::conn_id> conns;
 };
 
