@@ -63,6 +63,9 @@ reply hub::handle(std::size_t shard, session_id sid, std::span<const std::uint8_
         r = sh.sim.handle(sid, pdu, now);
         ds = sh.sim.due(now);
     }
+    // Its own thread pumps it: other threads need not.
+    if (sh.last_pump.load(std::memory_order_relaxed) != now)
+        sh.last_pump.store(now, std::memory_order_relaxed);
     if (!ds.empty())
         post(ds, shard, woken);
     return r;
