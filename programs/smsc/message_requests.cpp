@@ -76,11 +76,11 @@ void simulator::schedule(message &m, millis now)
     // A message whose validity ends before its attempt expires then.
     if (m.expires && *m.expires <= m.attempt)
         m.attempt = std::max(now, *m.expires);
-    timers_.push({m.attempt, m.serial, m.generation, m.id});
+    timers_.push({m.attempt, m.serial, m.generation});
     // The notification marks the start of delivery: the scheduled time, or
     // acceptance, before the receipt delay.
     if (notification_wanted(m.registered_delivery) && !m.notified)
-        timers_.push({start, m.serial, m.generation, m.id, true});
+        timers_.push({start, m.serial, m.generation, true});
 }
 
 void simulator::finish(message &m, message_state forced, bool force, millis at)

@@ -1,29 +1,15 @@
 #include "message_store.hpp"
 
+#include "message_ids.hpp"
+
 namespace tarvex::smsc {
-
-namespace {
-
-// Ids are kept in lower case, so that a hex id asked for in upper case is
-// found too; decimal ids are unchanged by it.
-std::string key_of(std::string_view id)
-{
-    std::string k(id);
-    for (char &c : k)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return k;
-}
-
-} // namespace
 
 bool message_store::drop_oldest()
 {
     if (finals_.empty())
         return false;
-    auto oldest = finals_.begin();
-    by_id_.erase(oldest->second);
-    finals_.erase(oldest);
+    by_serial_.erase(finals_.top());
+    finals_.pop();
     ++dropped_;
     count_->fetch_sub(1, std::memory_order_relaxed);
     return true;
@@ -44,17 +30,16 @@ message *message_store::add(message m)
             return nullptr;
         n = count_->load(std::memory_order_relaxed);
     }
-    std::string k = key_of(m.id);
     bool is_final = m.final();
     std::uint64_t serial = m.serial;
     std::size_t account = m.account;
-    auto [it, fresh] = by_id_.emplace(k, std::move(m));
+    auto [it, fresh] = by_serial_.emplace(serial, std::move(m));
     if (!fresh) {
         count_->fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
     }
     if (is_final)
-        finals_.emplace(serial, k);
+        finals_.push(serial);
     else
         ++pending_[account];
     return &it->second;
@@ -62,8 +47,8 @@ message *message_store::add(message m)
 
 message *message_store::find(std::string_view id)
 {
-    auto it = by_id_.find(key_of(id));
-    return it == by_id_.end() ? nullptr : &it->second;
+    std::optional<std::uint64_t> serial = message_number(format_, id, seed_);
+    return serial ? find(*serial) : nullptr;
 }
 
 void message_store::finish(message &m, message_state state, millis at)
@@ -72,7 +57,7 @@ void message_store::finish(message &m, message_state state, millis at)
     m.state = state;
     m.done = at;
     if (!was_final && m.final()) {
-        finals_.emplace(m.serial, key_of(m.id));
+        finals_.push(m.serial);
         auto p = pending_.find(m.account);
         if (p != pending_.end() && p->second > 0)
             --p->second;

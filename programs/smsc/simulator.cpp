@@ -75,7 +75,8 @@ std::uint64_t shard_seed(std::uint64_t seed, std::size_t shard)
 
 simulator::simulator(account_board &board, std::size_t shard, std::size_t shards)
     : board_(&board), shard_(shard), shards_(shards ? shards : 1),
-      random_(shard_seed(board.config().seed, shard)), store_(board.config().store_limit, board.stored()),
+      random_(shard_seed(board.config().seed, shard)), store_(board.config().store_limit, board.stored(), board.config().message_ids,
+             board.config().seed),
       accounts_(board.config().accounts.size()), unavailable_(board.config().unavailable)
 {
 }
@@ -411,7 +412,7 @@ std::vector<delivery> simulator::due(millis now)
     while (!timers_.empty() && timers_.top().at <= now) {
         timer t = timers_.top();
         timers_.pop();
-        message *m = store_.find(t.id);
+        message *m = store_.find(t.serial);
         if (!m || m->serial != t.serial || m->generation != t.generation || m->final())
             continue;
         bool expired = m->expires && *m->expires <= t.at;
@@ -419,7 +420,7 @@ std::vector<delivery> simulator::due(millis now)
             // It waits for its destination, or for its validity to end.
             waiting_.push_back(m->id);
             if (m->expires)
-                timers_.push({*m->expires, m->serial, m->generation, m->id});
+                timers_.push({*m->expires, m->serial, m->generation});
         } else if (!t.notify)
             finish(*m, message_state::enroute, false, t.at);
         else if (!m->expires || *m->expires > t.at)

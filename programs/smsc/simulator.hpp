@@ -170,7 +170,6 @@ class simulator {
         millis at;
         std::uint64_t serial;
         unsigned generation;
-        std::string id;
         bool notify = false; // the intermediate notification, not the outcome
         // At the same time a notification goes before any outcome.
         bool operator>(const timer &o) const
