@@ -18,17 +18,36 @@ hub::hub(settings s, std::size_t shards) : board_(std::move(s))
 
 void hub::post(std::vector<delivery> &ds, std::size_t shard, std::vector<session_id> &woken)
 {
+    // A session may end between the choice of it and the posting: what
+    // finds no mailbox goes back to its account, in the session's shard.
+    std::vector<delivery> bounced;
     // Runs of one mailbox go under one hold of its lock.
     for (std::size_t i = 0; i < ds.size();) {
         std::size_t to = ds[i].shard < shards_.size() ? ds[i].shard : 0;
         shard_state &box = *shards_[to];
         std::lock_guard lock(box.mail_m);
         for (; i < ds.size() && (ds[i].shard < shards_.size() ? ds[i].shard : 0) == to; ++i) {
+            auto it = box.mail.find(ds[i].session);
+            if (it == box.mail.end()) {
+                bounced.push_back(std::move(ds[i]));
+                continue;
+            }
             if (to == shard)
                 woken.push_back(ds[i].session);
-            box.mail[ds[i].session].push_back(std::move(ds[i]));
+            it->second.push_back(std::move(ds[i]));
         }
     }
+    for (auto d = bounced.rbegin(); d != bounced.rend(); ++d) {
+        shard_state &sh = at(d->shard);
+        std::lock_guard lock(sh.m);
+        sh.sim.requeue(std::move(*d));
+    }
+}
+
+void hub::open_mailbox(shard_state &sh, session_id sid)
+{
+    std::lock_guard lock(sh.mail_m);
+    sh.mail.try_emplace(sid);
 }
 
 template <class F>
@@ -58,11 +77,32 @@ reply hub::handle(std::size_t shard, session_id sid, std::span<const std::uint8_
         return with_all(shard, now, woken, [&] { return sh.sim.handle(sid, pdu, now); });
     std::vector<delivery> ds;
     reply r;
+    bool receives = false;
     {
-        std::lock_guard lock(sh.m);
+        std::unique_lock lock(sh.m);
+        if (shards_.size() > 1 && sh.sim.needs_place(pdu)) {
+            // The oldest final message of another shard makes room, as one
+            // store would; taken with no other lock held.
+            lock.unlock();
+            bool given = false;
+            for (auto &other : shards_)
+                if (other.get() != &sh) {
+                    std::lock_guard hold(other->m);
+                    if ((given = other->sim.give_place()))
+                        break;
+                }
+            lock.lock();
+            if (given)
+                sh.sim.take_place();
+        }
         r = sh.sim.handle(sid, pdu, now);
+        sh.sim.return_places();
+        receives = simulator::is_bind(pdu) && (sh.sim.bound(sid) & (bind_rx | bind_trx));
         ds = sh.sim.due(now);
     }
+    // A receiver's mailbox is there from its bind to the end of its session.
+    if (receives)
+        open_mailbox(sh, sid);
     // Its own thread pumps it: other threads need not.
     if (sh.last_pump.load(std::memory_order_relaxed) != now)
         sh.last_pump.store(now, std::memory_order_relaxed);
@@ -126,8 +166,8 @@ std::deque<delivery> hub::take(std::size_t shard, session_id sid)
     auto it = sh.mail.find(sid);
     if (it == sh.mail.end())
         return {};
-    std::deque<delivery> out = std::move(it->second);
-    sh.mail.erase(it);
+    std::deque<delivery> out;
+    out.swap(it->second);
     return out;
 }
 
@@ -155,6 +195,11 @@ bool hub::has_mail(std::size_t shard, session_id sid)
 void hub::close_session(std::size_t shard, session_id sid)
 {
     shard_state &sh = at(shard);
+    // No receiver any more, then no mailbox: what comes after bounces.
+    {
+        std::lock_guard lock(sh.m);
+        sh.sim.close_session(sid);
+    }
     std::deque<delivery> rest;
     {
         std::lock_guard lock(sh.mail_m);
@@ -164,8 +209,9 @@ void hub::close_session(std::size_t shard, session_id sid)
             sh.mail.erase(it);
         }
     }
+    if (rest.empty())
+        return;
     std::lock_guard lock(sh.m);
-    sh.sim.close_session(sid);
     // Back to their accounts in their order: the front one last.
     for (auto d = rest.rbegin(); d != rest.rend(); ++d)
         sh.sim.requeue(std::move(*d));

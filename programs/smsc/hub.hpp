@@ -99,6 +99,7 @@ class hub {
     shard_state &at(std::size_t shard) { return *shards_[shard < shards_.size() ? shard : 0]; }
     // Deliveries to their sessions' mailboxes; those of `shard` noted in `woken`.
     void post(std::vector<delivery> &ds, std::size_t shard, std::vector<session_id> &woken);
+    void open_mailbox(shard_state &sh, session_id sid);
     // Every shard held, in their order, for a call that reaches them all;
     // then what they made due goes out.
     template <class F>

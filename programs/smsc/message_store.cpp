@@ -4,36 +4,52 @@
 
 namespace tarvex::smsc {
 
-bool message_store::drop_oldest()
+bool message_store::drop_oldest(bool keep_place)
 {
     if (finals_.empty())
         return false;
     by_serial_.erase(finals_.top());
     finals_.pop();
     ++dropped_;
-    count_->fetch_sub(1, std::memory_order_relaxed);
+    if (!keep_place)
+        count_->fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
-message *message_store::add(message m)
+bool message_store::give_place() { return drop_oldest(true); }
+
+void message_store::return_places()
+{
+    if (granted_ > 0)
+        count_->fetch_sub(granted_, std::memory_order_relaxed);
+    granted_ = 0;
+}
+
+message *message_store::add(message &&m)
 {
     if (limit_ == 0)
         return nullptr;
     // A place under the limit, taken before the message goes in.
-    for (std::size_t n = count_->load(std::memory_order_relaxed);;) {
-        if (n < limit_) {
-            if (count_->compare_exchange_weak(n, n + 1, std::memory_order_relaxed))
-                break;
-            continue;
+    if (granted_ > 0) {
+        --granted_;
+    } else {
+        for (std::size_t n = count_->load(std::memory_order_relaxed);;) {
+            if (n < limit_) {
+                if (count_->compare_exchange_weak(n, n + 1, std::memory_order_relaxed))
+                    break;
+                continue;
+            }
+            // The dropped message's place is this one's: another shard
+            // cannot take it in between.
+            if (!drop_oldest(true))
+                return nullptr;
+            break;
         }
-        if (!drop_oldest())
-            return nullptr;
-        n = count_->load(std::memory_order_relaxed);
     }
     bool is_final = m.final();
     std::uint64_t serial = m.serial;
     std::size_t account = m.account;
-    auto [it, fresh] = by_serial_.emplace(serial, std::move(m));
+    auto [it, fresh] = by_serial_.try_emplace(serial, std::move(m));
     if (!fresh) {
         count_->fetch_sub(1, std::memory_order_relaxed);
         return nullptr;

@@ -79,7 +79,8 @@ class message_store {
 
     // Keeps the message; null when the store holds `limit` messages and
     // none of them is final, or one of its serial.
-    message *add(message m);
+    // `m` is taken only when it is kept.
+    message *add(message &&m);
     // The message of that id (hex digits in any case), or null.
     message *find(std::string_view id);
     message *find(std::uint64_t serial)
@@ -104,13 +105,27 @@ class message_store {
             f(m);
     }
 
+    // A store full of pending messages, where another shard may make room.
+    bool full_of_pending() const
+    {
+        return finals_.empty() && count_->load(std::memory_order_relaxed) >= limit_;
+    }
+    // Drops the oldest final message and keeps its place under the limit
+    // for another shard's store (given with take_place); false when there is none.
+    bool give_place();
+    void take_place() { ++granted_; }
+    // Places taken and not used go back under the limit.
+    void return_places();
+
   private:
     // Drops the oldest final message; false when there is none.
-    bool drop_oldest();
+    bool drop_oldest(bool keep_place = false);
+
 
     std::size_t limit_;
     std::unique_ptr<std::atomic<std::size_t>> own_;
     std::atomic<std::size_t> *count_;
+    std::size_t granted_ = 0; // places given by another shard
     id_format format_;
     std::uint64_t seed_;
     // By serial, which comes in order: neighbours in the table, unlike ids'

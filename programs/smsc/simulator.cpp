@@ -96,13 +96,32 @@ void simulator::add_stats(counters &into) const
     statuses_out_.name_into(into.statuses_out);
 }
 
-bool simulator::reaches_other_shards(std::span<const std::uint8_t> pdu)
+namespace {
+// Whether the PDU is one of three commands.
+bool one_of(std::span<const std::uint8_t> pdu, command_id a, command_id b, command_id c)
 {
     if (pdu.size() < 16)
         return false;
     auto id = static_cast<command_id>(header_u32(pdu, header_field::id));
-    return id == command_id::query_sm || id == command_id::cancel_sm ||
-           id == command_id::replace_sm;
+    return id == a || id == b || id == c;
+}
+} // namespace
+
+bool simulator::needs_place(std::span<const std::uint8_t> pdu) const
+{
+    return store_.full_of_pending() &&
+           one_of(pdu, command_id::submit_sm, command_id::submit_multi, command_id::data_sm);
+}
+
+bool simulator::is_bind(std::span<const std::uint8_t> pdu)
+{
+    return one_of(pdu, command_id::bind_transmitter, command_id::bind_receiver,
+                  command_id::bind_transceiver);
+}
+
+bool simulator::reaches_other_shards(std::span<const std::uint8_t> pdu)
+{
+    return one_of(pdu, command_id::query_sm, command_id::cancel_sm, command_id::replace_sm);
 }
 
 void simulator::count_out(std::span<const std::uint8_t> pdu)

@@ -95,10 +95,18 @@ class simulator {
     // of another shard (query_sm, cancel_sm, replace_sm). The caller holds
     // whatever guards them while this one handles such a request.
     void set_peers(std::vector<simulator *> peers) { peers_ = std::move(peers); }
+    // A store full with none of this shard's messages final: a message
+    // request needs a place that another shard gives (give_place, then
+    // take_place here, and return_places after the request).
+    bool needs_place(std::span<const std::uint8_t> pdu) const;
+    bool give_place() { return store_.give_place(); }
+    void take_place() { store_.take_place(); }
+    void return_places() { store_.return_places(); }
     std::size_t shard() const { return shard_; }
     // Whether a request acts on messages of other shards: the caller then
     // guards them all.
     static bool reaches_other_shards(std::span<const std::uint8_t> pdu);
+    static bool is_bind(std::span<const std::uint8_t> pdu);
 
     // One whole PDU from session `sid`, which the caller makes up for each
     // connection. Binds, unbind and enquire_link are answered here too, so

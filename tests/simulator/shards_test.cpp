@@ -166,6 +166,25 @@ TEST_F(Shards, BindCapAndStoreLimitHoldForTheAccount)
     EXPECT_EQ(h->stats().stored, 2u);
 }
 
+TEST_F(Shards, AFullStoreMakesRoomInAnotherShard)
+{
+    settings s = default_settings();
+    s.store_limit = 2;
+    start(s, 3);
+    // Two final messages on shard 0, then a session on shard 1 alone.
+    ASSERT_EQ(bind(0, 1, bind_trx), command_status::ESME_ROK);
+    std::string a = submit(0, 1), b = submit(0, 1);
+    h->close_session(0, 1);
+    ASSERT_EQ(bind(1, 2, bind_trx), command_status::ESME_ROK);
+    std::string c = submit(1, 2);
+    EXPECT_EQ(c, "3");
+    EXPECT_EQ(query(1, 2, a).command_status(), command_status::ESME_RINVMSGID);
+    EXPECT_EQ(query(1, 2, b).message_state(), message_state::delivered);
+    hub::snapshot st = h->stats();
+    EXPECT_EQ(st.stored, 2u);
+    EXPECT_EQ(st.dropped, 1u);
+}
+
 TEST(CodeTally, NamesCodesAndKeepsThoseCountedOnce)
 {
     code_tally pdus(code_tally::kind::pdu), statuses(code_tally::kind::status);

@@ -101,5 +101,40 @@ TEST(ShardThreads, EachSessionGetsItsOwnReceiptsAndIdsStayUnique)
     EXPECT_EQ(s.stored, 1 + threads * per_thread);
 }
 
+TEST(ShardThreads, AFullStoreMakesRoomForEveryShard)
+{
+    // Far fewer places than messages: each one's place is a dropped final
+    // message, of its own shard or another's, and never a refusal.
+    settings s = default_settings();
+    s.store_limit = 40;
+    hub h(s, threads);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < threads; ++i)
+        workers.emplace_back([&h, i] {
+            std::uint32_t seq = 0;
+            std::vector<session_id> woken;
+            session_id sid = i + 1;
+            record<bind_transceiver_t> b;
+            EXPECT_TRUE(b.set_text(&bind_transceiver_t::system_id, "demo"));
+            EXPECT_TRUE(b.set_text(&bind_transceiver_t::password, "demo"));
+            EXPECT_EQ(status_of(h.handle(i, sid, pdu_of(b, ++seq), t0, woken)),
+                      command_status::ESME_ROK);
+            for (int n = 0; n < per_thread; ++n) {
+                record<submit_sm_t> r;
+                EXPECT_TRUE(r.set_text(&submit_sm_t::destination_addr, "447700900001"));
+                r->registered_delivery = n % 2;
+                EXPECT_EQ(status_of(h.handle(i, sid, pdu_of(r, ++seq), t0, woken)),
+                          command_status::ESME_ROK);
+                (void)h.take(i, sid);
+            }
+        });
+    for (std::thread &w : workers)
+        w.join();
+    hub::snapshot st = h.stats();
+    EXPECT_EQ(st.stats.accepted, threads * per_thread);
+    EXPECT_EQ(st.stored, 40u);
+    EXPECT_EQ(st.dropped, threads * per_thread - 40);
+}
+
 } // namespace
 } // namespace sim_test
