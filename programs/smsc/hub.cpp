@@ -51,15 +51,18 @@ void hub::open_mailbox(shard_state &sh, session_id sid)
 }
 
 template <class F>
-auto hub::with_all(std::size_t shard, millis now, std::vector<session_id> &woken, F &&f)
+auto hub::with_all(std::size_t shard, millis now, bool settle, std::vector<session_id> &woken,
+                   F &&f)
 {
     std::vector<std::unique_lock<std::mutex>> held;
     for (auto &sh : shards_)
         held.emplace_back(sh->m);
-    // Every shard's messages as they are at `now`, before and after.
+    // With `settle`, every shard's messages as they are at `now` first: a
+    // shard whose loop is idle has not moved them on.
     std::vector<std::vector<delivery>> due;
-    for (auto &sh : shards_)
-        due.push_back(sh->sim.due(now));
+    if (settle)
+        for (auto &sh : shards_)
+            due.push_back(sh->sim.due(now));
     auto out = f();
     for (auto &sh : shards_)
         due.push_back(sh->sim.due(now));
@@ -74,7 +77,7 @@ reply hub::handle(std::size_t shard, session_id sid, std::span<const std::uint8_
 {
     shard_state &sh = at(shard);
     if (shards_.size() > 1 && simulator::reaches_other_shards(pdu))
-        return with_all(shard, now, woken, [&] { return sh.sim.handle(sid, pdu, now); });
+        return with_all(shard, now, true, woken, [&] { return sh.sim.handle(sid, pdu, now); });
     std::vector<delivery> ds;
     reply r;
     bool receives = false;
@@ -248,7 +251,7 @@ result<std::size_t> hub::inject_mo(std::string_view system_id, std::string_view 
 result<std::size_t> hub::set_available(std::string_view prefix, millis now)
 {
     std::vector<session_id> woken; // other threads look for their mail
-    return with_all(shards_.size(), now, woken, [&]() -> result<std::size_t> {
+    return with_all(shards_.size(), now, false, woken, [&]() -> result<std::size_t> {
         bool found = false;
         for (auto &sh : shards_)
             found = sh->sim.release_prefix(prefix, now) || found;

@@ -103,7 +103,8 @@ class hub {
     // Every shard held, in their order, for a call that reaches them all;
     // then what they made due goes out.
     template <class F>
-    auto with_all(std::size_t shard, millis now, std::vector<session_id> &woken, F &&f);
+    auto with_all(std::size_t shard, millis now, bool settle, std::vector<session_id> &woken,
+                  F &&f);
 
     account_board board_;
     std::vector<std::unique_ptr<shard_state>> shards_;

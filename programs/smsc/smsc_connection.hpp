@@ -1,8 +1,8 @@
 // One ESME's connection: the session engine (SMSC side) frames the stream,
-// keeps the states, numbers and matches; each request goes to the shared
-// simulator, whose answer goes back through the request's token, held or
-// doubled as the fault rules say; receipts from the session's mailbox go
-// out as the window allows.
+// keeps the states, numbers and matches; each request goes to its loop's
+// shard of the simulator, whose answer goes back through the request's
+// token, held or doubled as the fault rules say; receipts from the
+// session's mailbox go out as the window allows.
 #ifndef TARVEX_SMSC_SMSC_CONNECTION_HPP
 #define TARVEX_SMSC_SMSC_CONNECTION_HPP
 
