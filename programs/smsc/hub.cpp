@@ -25,17 +25,25 @@ void hub::post(std::vector<delivery> &ds, std::size_t shard, std::vector<session
     for (std::size_t i = 0; i < ds.size();) {
         std::size_t to = ds[i].shard < shards_.size() ? ds[i].shard : 0;
         shard_state &box = *shards_[to];
-        std::lock_guard lock(box.mail_m);
-        for (; i < ds.size() && (ds[i].shard < shards_.size() ? ds[i].shard : 0) == to; ++i) {
-            auto it = box.mail.find(ds[i].session);
-            if (it == box.mail.end()) {
-                bounced.push_back(std::move(ds[i]));
-                continue;
+        bool posted = false;
+        {
+            std::lock_guard lock(box.mail_m);
+            for (; i < ds.size() && (ds[i].shard < shards_.size() ? ds[i].shard : 0) == to;
+                 ++i) {
+                auto it = box.mail.find(ds[i].session);
+                if (it == box.mail.end()) {
+                    bounced.push_back(std::move(ds[i]));
+                    continue;
+                }
+                if (to == shard)
+                    woken.push_back(ds[i].session);
+                it->second.push_back(std::move(ds[i]));
+                posted = true;
             }
-            if (to == shard)
-                woken.push_back(ds[i].session);
-            it->second.push_back(std::move(ds[i]));
         }
+        // Another thread's loop hears of it at once, not at its next tick.
+        if (posted && to != shard && box.waker && !box.wake_pending.exchange(true))
+            box.waker();
     }
     for (auto d = bounced.rbegin(); d != bounced.rend(); ++d) {
         shard_state &sh = at(d->shard);
@@ -171,6 +179,18 @@ std::deque<delivery> hub::take(std::size_t shard, session_id sid)
         return {};
     std::deque<delivery> out;
     out.swap(it->second);
+    return out;
+}
+
+std::vector<session_id> hub::mail_waiting(std::size_t shard)
+{
+    shard_state &sh = at(shard);
+    sh.wake_pending.store(false);
+    std::vector<session_id> out;
+    std::lock_guard lock(sh.mail_m);
+    for (const auto &[sid, box] : sh.mail)
+        if (!box.empty())
+            out.push_back(sid);
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,16 @@ class hub {
     void pump(std::size_t shard, millis now, std::vector<session_id> &woken, millis idle = 0);
     // What the session's mailbox holds, emptied.
     std::deque<delivery> take(std::size_t shard, session_id sid);
+    // How mail that another thread leaves in the shard's mailboxes wakes
+    // the shard's loop: called from that thread, once until the loop asks
+    // mail_waiting. Set before the threads start.
+    void set_waker(std::size_t shard, std::function<void()> wake)
+    {
+        at(shard).waker = std::move(wake);
+    }
+    // The sessions of the shard with mail waiting; the next mail from
+    // another thread calls the waker again.
+    std::vector<session_id> mail_waiting(std::size_t shard);
     // Receipts a session could not send go back before what came since.
     void give_back(std::size_t shard, session_id sid, std::deque<delivery> &rest);
     bool has_mail(std::size_t shard, session_id sid);
@@ -94,6 +105,8 @@ class hub {
         std::mutex mail_m; // mail; never held with another lock
         std::unordered_map<session_id, std::deque<delivery>> mail;
         std::atomic<millis> last_pump{0};
+        std::function<void()> waker;
+        std::atomic<bool> wake_pending{false};
         latency_histogram latency;
     };
     shard_state &at(std::size_t shard) { return *shards_[shard < shards_.size() ? shard : 0]; }

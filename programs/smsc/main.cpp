@@ -208,6 +208,10 @@ int main(int argc, char **argv)
             if (!listen_on(ts, tls_port_now))
                 return 1;
         }
+        // Receipts that another thread leaves for this loop's sessions wake them.
+        h.set_waker(i, [lp = lp->get(), hp, &h] {
+            lp->post([hp, &h](io::loop &) { wake_sessions(*hp, h.mail_waiting(hp->shard)); });
+        });
         loops.push_back(std::move(*lp));
         sessions.push_back(std::move(here));
     }

@@ -284,6 +284,7 @@ void smsc_connection::mo_failed(std::uint64_t user)
 void smsc_connection::send_mail(io::time_point now)
 {
     // After a cut answer nothing more goes; the mail waits for another receiver.
+    mail_came_ = false;
     if (!engine_ || !bound_ || cut_)
         return;
     std::deque<delivery> mail = hub_.take(here_.shard, sid_);
@@ -303,15 +304,24 @@ void smsc_connection::send_mail(io::time_point now)
     }
 }
 
-void smsc_connection::wake(const std::vector<session_id> &sessions)
+void wake_sessions(loop_sessions &here, const std::vector<session_id> &sessions,
+                   session_id except)
 {
     for (session_id s : sessions) {
-        if (s == sid_)
+        if (s == except)
             continue;
-        auto it = here_.conns.find(s);
-        if (it != here_.conns.end())
-            (void)here_.loop->wake(it->second);
+        auto it = here.conns.find(s);
+        if (it == here.conns.end())
+            continue;
+        if (auto *c = dynamic_cast<smsc_connection *>(here.loop->handler(it->second)))
+            c->mail_came();
+        (void)here.loop->wake(it->second);
     }
+}
+
+void smsc_connection::wake(const std::vector<session_id> &sessions)
+{
+    wake_sessions(here_, sessions, sid_);
 }
 
 void smsc_connection::on_deadline(io::time_point now)
@@ -396,10 +406,10 @@ io::time_point smsc_connection::next_deadline() const
         at = std::min(at, *due == std::numeric_limits<millis>::min()
                               ? seen_
                               : steady_of(*due, seen_, seen_wall_));
-    // What other threads (other loops, the HTTP API) leave in the mailbox is
-    // looked for now and then; this loop's own receipts wake the session.
+    // Mail is taken as soon as it is told of, and looked for now and then
+    // besides.
     if (receives_ || !outbox_.empty())
-        at = std::min(at, seen_ + settings_.mail_tick);
+        at = std::min(at, mail_came_ ? seen_ : seen_ + settings_.mail_tick);
     return at;
 }
 

@@ -77,6 +77,29 @@ TEST_F(Shards, ReceiptGoesToAReceiverOnAnotherShard)
     EXPECT_EQ(h->stats().stats.receipts_sent, 2u);
 }
 
+TEST_F(Shards, MailFromAnotherThreadWakesTheLoopOnce)
+{
+    int wakes[3] = {};
+    for (std::size_t sh = 0; sh < 3; ++sh)
+        h->set_waker(sh, [&wakes, sh] { ++wakes[sh]; });
+    ASSERT_EQ(bind(0, 1, bind_tx), command_status::ESME_ROK);
+    ASSERT_EQ(bind(1, 2, bind_rx), command_status::ESME_ROK);
+    ASSERT_EQ(bind(0, 3, bind_trx), command_status::ESME_ROK);
+    // The receivers in turn: 2 (shard 1), 3 (shard 0), 2, 3.
+    for (int i = 0; i < 4; ++i)
+        submit(0, 1);
+    // Once until the loop asks; a shard's own mail wakes no loop.
+    EXPECT_EQ(wakes[0], 0);
+    EXPECT_EQ(wakes[1], 1);
+    EXPECT_EQ(h->mail_waiting(1), std::vector<session_id>{2});
+    EXPECT_EQ(h->take(1, 2).size(), 2u);
+    EXPECT_TRUE(h->mail_waiting(1).empty());
+    EXPECT_EQ(h->take(0, 3).size(), 2u);
+    submit(0, 1);
+    EXPECT_EQ(wakes[1], 2);
+    EXPECT_EQ(wakes[2], 0);
+}
+
 TEST_F(Shards, AReceiverPumpsAShardLeftAlone)
 {
     // A receipt is due on shard 0, whose loop has nothing left to pump it.
