@@ -6,7 +6,7 @@ hub::hub(settings s, std::size_t shards) : board_(std::move(s))
 {
     std::size_t n = shards ? shards : 1;
     for (std::size_t i = 0; i < n; ++i)
-        shards_.push_back(std::make_unique<shard_state>(board_, i, n));
+        shards_.push_back(std::make_unique<shard_state>(board_, i));
     if (n > 1) {
         std::vector<simulator *> peers;
         for (auto &sh : shards_)

@@ -99,7 +99,7 @@ class hub {
 
   private:
     struct shard_state {
-        shard_state(account_board &b, std::size_t i, std::size_t n) : sim(b, i, n) {}
+        shard_state(account_board &b, std::size_t i) : sim(b, i) {}
         std::mutex m; // sim
         simulator sim;
         std::mutex mail_m; // mail; never held with another lock

@@ -60,7 +60,7 @@ void counters::add(const counters &o)
         statuses_out[k] += v;
 }
 
-simulator::simulator(settings s) : simulator(*new account_board(std::move(s)), 0, 1)
+simulator::simulator(settings s) : simulator(*new account_board(std::move(s)), 0)
 {
     own_board_.reset(board_);
 }
@@ -73,8 +73,8 @@ std::uint64_t shard_seed(std::uint64_t seed, std::size_t shard)
 }
 } // namespace
 
-simulator::simulator(account_board &board, std::size_t shard, std::size_t shards)
-    : board_(&board), shard_(shard), shards_(shards ? shards : 1),
+simulator::simulator(account_board &board, std::size_t shard)
+    : board_(&board), shard_(shard),
       random_(shard_seed(board.config().seed, shard)), store_(board.config().store_limit, board.stored(), board.config().message_ids,
              board.config().seed),
       accounts_(board.config().accounts.size()), unavailable_(board.config().unavailable)

@@ -89,8 +89,8 @@ class simulator {
   public:
     // A simulator alone, with an account board of its own.
     explicit simulator(settings s);
-    // Shard `shard` of `shards` over the accounts of `board`, which outlives it.
-    simulator(account_board &board, std::size_t shard, std::size_t shards);
+    // Shard number `shard` over the accounts of `board`, which outlives it.
+    simulator(account_board &board, std::size_t shard);
     // Every shard, this one among them at its index, to act on the messages
     // of another shard (query_sm, cancel_sm, replace_sm). The caller holds
     // whatever guards them while this one handles such a request.
@@ -264,7 +264,7 @@ class simulator {
 
     std::unique_ptr<account_board> own_board_; // when alone
     account_board *board_;
-    std::size_t shard_ = 0, shards_ = 1;
+    std::size_t shard_ = 0;
     std::vector<simulator *> peers_;
     seeded_random random_;
     message_store store_;
