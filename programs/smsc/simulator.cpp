@@ -60,9 +60,11 @@ void counters::add(const counters &o)
         statuses_out[k] += v;
 }
 
-simulator::simulator(settings s) : simulator(*new account_board(std::move(s)), 0)
+simulator::simulator(settings s) : simulator(std::make_unique<account_board>(std::move(s))) {}
+
+simulator::simulator(std::unique_ptr<account_board> own) : simulator(*own, 0)
 {
-    own_board_.reset(board_);
+    own_board_ = std::move(own);
 }
 
 namespace {

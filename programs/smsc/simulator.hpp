@@ -169,6 +169,8 @@ class simulator {
     account_board &board() { return *board_; }
 
   private:
+    explicit simulator(std::unique_ptr<account_board> own);
+
     struct session_state {
         session_id id = 0;
         std::uint8_t bind = 0;
