@@ -338,6 +338,9 @@ reply simulator::cancel_sm(session_state &s, std::span<const std::uint8_t> pdu, 
         look(*sh);
     if (hits.empty())
         return respond(resp, command_status::ESME_RCANCELFAIL, seq_of(v));
+    // In the order they were accepted, so that their receipts go in it too.
+    std::sort(hits.begin(), hits.end(),
+              [](const auto &a, const auto &b) { return a.second->serial < b.second->serial; });
     for (auto [sh, m] : hits)
         sh->cancel(*m, now);
     return respond(resp, command_status::ESME_ROK, seq_of(v));
