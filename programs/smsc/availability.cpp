@@ -54,19 +54,21 @@ void simulator::note_unavailable(const message &m, destination &d)
     }
     asker a{m.account, m.from, d.to};
     // Bounded as the store is; one alert for each account, ESME and destination.
-    if (askers_.size() < settings_.store_limit &&
+    if (askers_.size() < config().store_limit &&
         std::find(askers_.begin(), askers_.end(), a) == askers_.end())
         askers_.push_back(std::move(a));
 }
 
 result<std::size_t> simulator::set_available(std::string_view prefix, millis now)
 {
-    auto it = std::find_if(unavailable_.begin(), unavailable_.end(),
-                           [&](const prefix_state &p) { return p.prefix == prefix; });
-    if (it == unavailable_.end())
+    if (!release_prefix(prefix, now))
         return error(TARVEX_EARG, "no unavailable prefix \"" + std::string(prefix) + "\"");
-    unavailable_.erase(it);
+    std::vector<asker> sent;
+    return alert_askers(sent);
+}
 
+std::size_t simulator::alert_askers(std::vector<asker> &sent)
+{
     std::size_t alerts = 0;
     std::vector<asker> still;
     for (asker &a : askers_) {
@@ -74,13 +76,28 @@ result<std::size_t> simulator::set_available(std::string_view prefix, millis now
             still.push_back(std::move(a));
             continue;
         }
+        // One alert for each account, ESME and destination, whichever shard
+        // heard of it.
+        if (std::find(sent.begin(), sent.end(), a) != sent.end())
+            continue;
         // An address that cannot be carried is dropped rather than cut.
         if (auto alert = build_alert(a.ms, a.esme)) {
             accounts_[a.account].alerts.push_back(std::move(*alert));
             ++alerts;
         }
+        sent.push_back(std::move(a));
     }
     askers_ = std::move(still);
+    return alerts;
+}
+
+bool simulator::release_prefix(std::string_view prefix, millis now)
+{
+    auto it = std::find_if(unavailable_.begin(), unavailable_.end(),
+                           [&](const prefix_state &p) { return p.prefix == prefix; });
+    if (it == unavailable_.end())
+        return false;
+    unavailable_.erase(it);
 
     std::vector<std::string> waiting = std::move(waiting_);
     waiting_.clear();
@@ -93,7 +110,7 @@ result<std::size_t> simulator::set_available(std::string_view prefix, millis now
         else
             schedule(*m, now);
     }
-    return alerts;
+    return true;
 }
 
 } // namespace tarvex::smsc

@@ -1,5 +1,7 @@
 #include "fault_rules.hpp"
 
+#include "account_board.hpp"
+
 namespace tarvex::smsc {
 
 bool rate_limit::take(double rate, millis now)
@@ -51,8 +53,16 @@ bool message_only(fault_kind k)
 
 } // namespace
 
+bool counts_backlog(const settings &s, const profile *prof)
+{
+    bool any = false;
+    each_rule(s, prof, [&](const fault_rule &r) { any = any || r.kind == fault_kind::queue_full; });
+    return any;
+}
+
 fault_decision fault_rules::decide(const settings &s, const account &acct, const profile *prof,
-                                   const request_facts &req, millis now, seeded_random &random)
+                                   const request_facts &req, millis now, seeded_random &random,
+                                   account_board &board)
 {
     fault_decision d;
     each_rule(s, prof, [&](const fault_rule &r) {
@@ -61,7 +71,7 @@ fault_decision fault_rules::decide(const settings &s, const account &acct, const
         if (!req.message && message_only(r.kind))
             return;
         if (r.kind == fault_kind::throttle) {
-            if (!buckets_[{&r, req.account}].take(r.rate, now) && !d.refuse)
+            if (!board.take_bucket(&r, req.account, r.rate, now) && !d.refuse)
                 d.refuse = command_status::ESME_RTHROTTLED;
             return;
         }

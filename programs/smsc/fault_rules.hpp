@@ -5,7 +5,6 @@
 #ifndef TARVEX_SMSC_FAULT_RULES_HPP
 #define TARVEX_SMSC_FAULT_RULES_HPP
 
-#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,8 @@
 #include "settings.hpp"
 
 namespace tarvex::smsc {
+
+class account_board;
 
 // Messages per second as a bucket that holds a second's worth (at least
 // one message) and refills continuously.
@@ -46,11 +47,17 @@ struct request_facts {
     std::size_t pending = 0;      // the account's messages not yet final
 };
 
+// Whether a queue_full rule may apply to the account: only then is its
+// backlog counted for the request.
+bool counts_backlog(const settings &s, const profile *prof);
+
 class fault_rules {
   public:
     // The rules for `account` in order: the configuration's, then its profile's.
+    // Throttle buckets are the account's, in `board`.
     fault_decision decide(const settings &s, const account &acct, const profile *prof,
-                          const request_facts &req, millis now, seeded_random &random);
+                          const request_facts &req, millis now, seeded_random &random,
+                          account_board &board);
 
     // Whether a destination of a message is refused by a rule with a prefix
     // (submit_multi's per-destination check), and with which status.
@@ -58,9 +65,6 @@ class fault_rules {
                                                      const profile *prof,
                                                      std::string_view destination,
                                                      seeded_random &random);
-
-  private:
-    std::map<std::pair<const fault_rule *, std::size_t>, rate_limit> buckets_;
 };
 
 } // namespace tarvex::smsc

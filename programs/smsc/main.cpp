@@ -154,9 +154,10 @@ int main(int argc, char **argv)
         nofile.rlim_cur = nofile.rlim_max;
         (void)setrlimit(RLIMIT_NOFILE, &nofile);
     }
-    hub h(std::move(s));
-
     unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    // A shard of the simulator for each loop.
+    hub h(std::move(s), threads);
+
     io::loop_options lo;
     lo.drain_timeout = std::chrono::milliseconds(o.drain_ms);
     std::vector<std::unique_ptr<io::loop>> loops;
@@ -173,6 +174,7 @@ int main(int argc, char **argv)
         }
         auto here = std::make_unique<loop_sessions>();
         here->loop = lp->get();
+        here->shard = i;
         io::server_options so;
         so.address = o.listen;
         so.port = port;
@@ -206,6 +208,10 @@ int main(int argc, char **argv)
             if (!listen_on(ts, tls_port_now))
                 return 1;
         }
+        // Receipts that another thread leaves for this loop's sessions wake them.
+        h.set_waker(i, [lp = lp->get(), hp, &h] {
+            lp->post([hp, &h](io::loop &) { wake_sessions(*hp, h.mail_waiting(hp->shard)); });
+        });
         loops.push_back(std::move(*lp));
         sessions.push_back(std::move(here));
     }

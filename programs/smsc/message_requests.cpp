@@ -36,19 +36,21 @@ template <class View> std::vector<std::uint8_t> content_of(const View &v)
 
 command_status simulator::admit(session_state &s, const fault_decision &f, millis now)
 {
-    const account &acct = settings_.accounts[s.account];
-    if (acct.rate > 0 && !accounts_[s.account].rate.take(acct.rate, now))
+    const account &acct = config().accounts[s.account];
+    if (acct.rate > 0 && !board_->take_rate(s.account, acct.rate, now))
         return command_status::ESME_RTHROTTLED;
     return f.refuse.value_or(command_status::ESME_ROK);
 }
 
 message *simulator::accept(message m, const fault_decision &f, millis now)
 {
-    m.serial = ++serial_;
-    m.id = make_message_id(settings_.message_ids, m.serial, settings_.seed);
+    const settings &cfg = config();
+    // Numbered across the shards, so that ids go on as with one.
+    m.serial = board_->next_message();
+    m.id = make_message_id(cfg.message_ids, m.serial, cfg.seed);
     m.submitted = now;
     for (destination &d : m.to) {
-        outcome o = decide_outcome(settings_, d.to.addr, random_);
+        outcome o = decide_outcome(cfg, d.to.addr, random_);
         d.planned = o.state;
         d.error = o.error;
         note_unavailable(m, d);
@@ -58,6 +60,7 @@ message *simulator::accept(message m, const fault_decision &f, millis now)
     message *stored = store_.add(std::move(m));
     if (!stored)
         return nullptr;
+    board_->add_pending(stored->account, 1);
     ++stats_.accepted;
     if (f.receipt_first)
         finish(*stored, message_state::enroute, false, now);
@@ -69,15 +72,15 @@ message *simulator::accept(message m, const fault_decision &f, millis now)
 void simulator::schedule(message &m, millis now)
 {
     millis start = std::max(now, m.scheduled.value_or(now));
-    m.attempt = start + random_.between(settings_.receipt_delay.min, settings_.receipt_delay.max);
+    m.attempt = start + random_.between(config().receipt_delay.min, config().receipt_delay.max);
     // A message whose validity ends before its attempt expires then.
     if (m.expires && *m.expires <= m.attempt)
         m.attempt = std::max(now, *m.expires);
-    timers_.push({m.attempt, m.serial, m.generation, m.id});
+    timers_.push({m.attempt, m.serial, m.generation});
     // The notification marks the start of delivery: the scheduled time, or
     // acceptance, before the receipt delay.
     if (notification_wanted(m.registered_delivery) && !m.notified)
-        timers_.push({start, m.serial, m.generation, m.id, true});
+        timers_.push({start, m.serial, m.generation, true});
 }
 
 void simulator::finish(message &m, message_state forced, bool force, millis at)
@@ -85,7 +88,10 @@ void simulator::finish(message &m, message_state forced, bool force, millis at)
     bool expired = m.expires && *m.expires <= at;
     for (destination &d : m.to)
         d.outcome = force ? forced : expired ? message_state::expired : d.planned;
+    bool was_final = m.final();
     store_.finish(m, m.to.empty() ? forced : m.to.front().outcome, at);
+    if (!was_final && m.final())
+        board_->add_pending(m.account, -1);
     queue_receipts(m);
 }
 
@@ -111,7 +117,7 @@ void simulator::queue_report(const message &m, record<deliver_sm_t> pdu)
     for (const auto &[tag, value] : m.vendor_tlvs)
         (void)pdu.add_tlv(tag, value);
     // Receipts for an account no receiver takes are bounded as the store is.
-    if (a.receipts.size() >= settings_.store_limit && !a.receipts.empty()) {
+    if (a.receipts.size() >= config().store_limit && !a.receipts.empty()) {
         a.receipts.pop_front();
         --queued_receipts_;
     }
@@ -230,7 +236,9 @@ reply simulator::data_sm(session_state &s, std::span<const std::uint8_t> pdu, fa
 reply simulator::submit_multi(session_state &s, std::span<const std::uint8_t> pdu,
                               fault_decision &f, millis now)
 {
-    const account &acct = settings_.accounts[s.account];
+    const settings &cfg = config();
+    const account &acct = cfg.accounts[s.account];
+    const profile *prof = board_->profile_of(s.account);
     // Each destination is accepted, or listed in unsuccess_smes with why.
     auto each = [&](const submit_multi_view &v, message &m, record<submit_multi_resp_t> &resp) {
         for (const dad_view &dv : v.dest_addr_def()) {
@@ -245,8 +253,7 @@ reply simulator::submit_multi(session_state &s, std::span<const std::uint8_t> pd
             std::optional<command_status> no =
                 sme.destination_addr().empty()
                     ? std::optional(command_status::ESME_RINVDSTADR)
-                    : faults_.refuse_destination(settings_, acct, accounts_[s.account].prof,
-                                                 sme.destination_addr(), random_);
+                    : faults_.refuse_destination(cfg, acct, prof, sme.destination_addr(), random_);
             if (no) {
                 if (!resp.add_unsuccess(sme.dest_addr_ton(), sme.dest_addr_npi(),
                                         sme.destination_addr(), *no))
@@ -279,7 +286,7 @@ reply simulator::query_sm(session_state &s, std::span<const std::uint8_t> pdu)
 {
     query_sm_view v = std::get<query_sm_view>(decode(pdu)->body());
     record<query_sm_resp_t> resp;
-    message *m = store_.find(v.message_id());
+    message *m = home_of(v.message_id()).store_.find(v.message_id());
     if (!m)
         return respond(resp, command_status::ESME_RINVMSGID, seq_of(v));
     if (!owns(*m, s.account, v.source_addr()))
@@ -297,47 +304,68 @@ reply simulator::cancel_sm(session_state &s, std::span<const std::uint8_t> pdu, 
 {
     cancel_sm_view v = std::get<cancel_sm_view>(decode(pdu)->body());
     record<cancel_sm_resp_t> resp;
-    auto cancel = [&](message &m) {
-        ++m.generation;
-        finish(m, message_state::deleted, true, now);
-    };
     if (!v.message_id().empty()) {
-        message *m = store_.find(v.message_id());
+        simulator &home = home_of(v.message_id());
+        message *m = home.store_.find(v.message_id());
         if (!m)
             return respond(resp, command_status::ESME_RINVMSGID, seq_of(v));
         bool same_dest = v.destination_addr().empty() ||
                          (!m->to.empty() && m->to.front().to.addr == v.destination_addr());
         if (!owns(*m, s.account, v.source_addr()) || m->final() || !same_dest)
             return respond(resp, command_status::ESME_RCANCELFAIL, seq_of(v));
-        cancel(*m);
+        home.cancel(*m, now);
         return respond(resp, command_status::ESME_ROK, seq_of(v));
     }
     // No message_id: every pending message from source_addr to
-    // destination_addr (of service_type, when given).
-    std::vector<message *> hits;
-    store_.each([&](message &m) {
-        if (m.final() || !owns(m, s.account, v.source_addr()) || v.source_addr().empty())
-            return;
-        if (!v.service_type().empty() && v.service_type() != m.service_type)
-            return;
-        for (const destination &d : m.to)
-            if (d.to.addr == v.destination_addr()) {
-                hits.push_back(&m);
+    // destination_addr (of service_type, when given), in every shard.
+    std::vector<std::pair<simulator *, message *>> hits;
+    auto look = [&](simulator &sh) {
+        sh.store_.each([&](message &m) {
+            if (m.final() || !owns(m, s.account, v.source_addr()) || v.source_addr().empty())
                 return;
-            }
-    });
+            if (!v.service_type().empty() && v.service_type() != m.service_type)
+                return;
+            for (const destination &d : m.to)
+                if (d.to.addr == v.destination_addr()) {
+                    hits.emplace_back(&sh, &m);
+                    return;
+                }
+        });
+    };
+    if (peers_.empty())
+        look(*this);
+    for (simulator *sh : peers_)
+        look(*sh);
     if (hits.empty())
         return respond(resp, command_status::ESME_RCANCELFAIL, seq_of(v));
-    for (message *m : hits)
-        cancel(*m);
+    // In the order they were accepted, so that their receipts go in it too.
+    std::sort(hits.begin(), hits.end(),
+              [](const auto &a, const auto &b) { return a.second->serial < b.second->serial; });
+    for (auto [sh, m] : hits)
+        sh->cancel(*m, now);
     return respond(resp, command_status::ESME_ROK, seq_of(v));
+}
+
+void simulator::cancel(message &m, millis now)
+{
+    ++m.generation;
+    finish(m, message_state::deleted, true, now);
+}
+
+simulator &simulator::home_of(std::string_view id)
+{
+    for (simulator *sh : peers_)
+        if (sh != this && sh->store_.find(id))
+            return *sh;
+    return *this;
 }
 
 reply simulator::replace_sm(session_state &s, std::span<const std::uint8_t> pdu, millis now)
 {
     replace_sm_view v = std::get<replace_sm_view>(decode(pdu)->body());
     record<replace_sm_resp_t> resp;
-    message *m = store_.find(v.message_id());
+    simulator &home = home_of(v.message_id());
+    message *m = home.store_.find(v.message_id());
     if (!m)
         return respond(resp, command_status::ESME_RINVMSGID, seq_of(v));
     if (!owns(*m, s.account, v.source_addr()) || m->final())
@@ -357,7 +385,7 @@ reply simulator::replace_sm(session_state &s, std::span<const std::uint8_t> pdu,
     m->sm_default_msg_id = v.sm_default_msg_id();
     m->content = octets(v.short_message());
     ++m->generation;
-    schedule(*m, now);
+    home.schedule(*m, now);
     return respond(resp, command_status::ESME_ROK, seq_of(v));
 }
 

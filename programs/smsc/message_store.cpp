@@ -1,43 +1,61 @@
 #include "message_store.hpp"
 
+#include "message_ids.hpp"
+
 namespace tarvex::smsc {
 
-namespace {
-
-// Ids are kept in lower case, so that a hex id asked for in upper case is
-// found too; decimal ids are unchanged by it.
-std::string key_of(std::string_view id)
+bool message_store::drop_oldest(bool keep_place)
 {
-    std::string k(id);
-    for (char &c : k)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return k;
+    if (finals_.empty())
+        return false;
+    by_serial_.erase(finals_.top());
+    finals_.pop();
+    ++dropped_;
+    if (!keep_place)
+        count_->fetch_sub(1, std::memory_order_relaxed);
+    return true;
 }
 
-} // namespace
+bool message_store::give_place() { return drop_oldest(true); }
 
-message *message_store::add(message m)
+void message_store::return_places()
+{
+    if (granted_ > 0)
+        count_->fetch_sub(granted_, std::memory_order_relaxed);
+    granted_ = 0;
+}
+
+message *message_store::add(message &&m)
 {
     if (limit_ == 0)
         return nullptr;
-    while (by_id_.size() >= limit_) {
-        if (finals_.empty())
-            return nullptr;
-        auto oldest = finals_.begin();
-        by_id_.erase(oldest->second);
-        finals_.erase(oldest);
-        ++dropped_;
+    // A place under the limit, taken before the message goes in.
+    if (granted_ > 0) {
+        --granted_;
+    } else {
+        for (std::size_t n = count_->load(std::memory_order_relaxed);;) {
+            if (n < limit_) {
+                if (count_->compare_exchange_weak(n, n + 1, std::memory_order_relaxed))
+                    break;
+                continue;
+            }
+            // The dropped message's place is this one's: another shard
+            // cannot take it in between.
+            if (!drop_oldest(true))
+                return nullptr;
+            break;
+        }
     }
-    std::string k = key_of(m.id);
     bool is_final = m.final();
     std::uint64_t serial = m.serial;
     std::size_t account = m.account;
-    auto [it, fresh] = by_id_.emplace(k, std::move(m));
-    if (!fresh)
+    auto [it, fresh] = by_serial_.try_emplace(serial, std::move(m));
+    if (!fresh) {
+        count_->fetch_sub(1, std::memory_order_relaxed);
         return nullptr;
+    }
     if (is_final)
-        finals_.emplace(serial, k);
+        finals_.push(serial);
     else
         ++pending_[account];
     return &it->second;
@@ -45,8 +63,8 @@ message *message_store::add(message m)
 
 message *message_store::find(std::string_view id)
 {
-    auto it = by_id_.find(key_of(id));
-    return it == by_id_.end() ? nullptr : &it->second;
+    std::optional<std::uint64_t> serial = message_number(format_, id, seed_);
+    return serial ? find(*serial) : nullptr;
 }
 
 void message_store::finish(message &m, message_state state, millis at)
@@ -55,7 +73,7 @@ void message_store::finish(message &m, message_state state, millis at)
     m.state = state;
     m.done = at;
     if (!was_final && m.final()) {
-        finals_.emplace(m.serial, key_of(m.id));
+        finals_.push(m.serial);
         auto p = pending_.find(m.account);
         if (p != pending_.end() && p->second > 0)
             --p->second;

@@ -10,10 +10,7 @@ namespace tarvex::smsc {
 result<std::size_t> simulator::inject_mo(std::string_view system_id, std::string_view from,
                                          std::string_view to, std::string_view text_utf8)
 {
-    std::size_t account = accounts_.size();
-    for (std::size_t i = 0; i < settings_.accounts.size(); ++i)
-        if (settings_.accounts[i].system_id == system_id)
-            account = i;
+    std::size_t account = board_->find(system_id);
     if (account == accounts_.size())
         return error(TARVEX_EARG, "no account with system_id \"" + std::string(system_id) + "\"");
     text::split_options o;

@@ -10,7 +10,7 @@
 
 namespace tarvex::smsc {
 
-inline std::uint64_t mix64(std::uint64_t z)
+constexpr std::uint64_t mix64(std::uint64_t z)
 {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;

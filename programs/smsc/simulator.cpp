@@ -19,15 +19,10 @@ constexpr std::uint32_t response_bit = 0x80000000u;
 
 std::uint32_t id_of(command_id id) { return static_cast<std::uint32_t>(id); }
 
-std::string name_of(std::uint32_t id)
-{
-    return to_string(static_cast<command_id>(id));
-}
-
 // The bind checks against an account; ESME_ROK when it may bind.
+// The cap of binds at once is the account board's, checked last.
 template <class View>
-command_status check_bind(const View &v, const account &a, std::uint8_t type,
-                          std::size_t bound_now)
+command_status check_bind(const View &v, const account &a, std::uint8_t type)
 {
     if (v.password() != a.password)
         return command_status::ESME_RINVPASWD;
@@ -37,9 +32,6 @@ command_status check_bind(const View &v, const account &a, std::uint8_t type,
         return command_status::ESME_RINVSYSTYP;
     if (a.address_range && !v.address_range().empty() && v.address_range() != *a.address_range)
         return command_status::ESME_RBINDFAIL;
-    // Providers answer their bind cap as a second bind: ESME_RALYBND.
-    if (a.max_binds && bound_now >= a.max_binds)
-        return command_status::ESME_RALYBND;
     return command_status::ESME_ROK;
 }
 
@@ -47,12 +39,91 @@ int bind_index(std::uint8_t type) { return type == bind_tx ? 0 : type == bind_rx
 
 } // namespace
 
-simulator::simulator(settings s)
-    : settings_(std::move(s)), random_(settings_.seed), store_(settings_.store_limit),
-      accounts_(settings_.accounts.size()), unavailable_(settings_.unavailable)
+void counters::add(const counters &o)
 {
-    for (std::size_t i = 0; i < accounts_.size(); ++i)
-        accounts_[i].prof = find_profile(settings_, settings_.accounts[i].profile);
+    for (int i = 0; i < 3; ++i)
+        binds[i] += o.binds[i];
+    bind_refusals += o.bind_refusals;
+    accepted += o.accepted;
+    refused += o.refused;
+    receipts_sent += o.receipts_sent;
+    receipts_acked += o.receipts_acked;
+    receipts_nacked += o.receipts_nacked;
+    mo_sent += o.mo_sent;
+    mo_redelivered += o.mo_redelivered;
+    mo_given_up += o.mo_given_up;
+    for (const auto &[k, v] : o.pdus_in)
+        pdus_in[k] += v;
+    for (const auto &[k, v] : o.pdus_out)
+        pdus_out[k] += v;
+    for (const auto &[k, v] : o.statuses_out)
+        statuses_out[k] += v;
+}
+
+simulator::simulator(settings s) : simulator(std::make_unique<account_board>(std::move(s))) {}
+
+simulator::simulator(std::unique_ptr<account_board> own) : simulator(*own, 0)
+{
+    own_board_ = std::move(own);
+}
+
+namespace {
+// Shard 0 draws the seed's own sequence, so that one shard repeats a run exactly.
+std::uint64_t shard_seed(std::uint64_t seed, std::size_t shard)
+{
+    return shard == 0 ? seed : mix64(seed + shard);
+}
+} // namespace
+
+simulator::simulator(account_board &board, std::size_t shard)
+    : board_(&board), shard_(shard),
+      random_(shard_seed(board.config().seed, shard)), store_(board.config().store_limit, board.stored(), board.config().message_ids,
+             board.config().seed),
+      accounts_(board.config().accounts.size()), unavailable_(board.config().unavailable)
+{
+}
+
+counters simulator::stats() const
+{
+    counters c;
+    add_stats(c);
+    return c;
+}
+
+void simulator::add_stats(counters &into) const
+{
+    into.add(stats_);
+    pdus_in_.name_into(into.pdus_in);
+    pdus_out_.name_into(into.pdus_out);
+    statuses_out_.name_into(into.statuses_out);
+}
+
+namespace {
+// Whether the PDU is one of three commands.
+bool one_of(std::span<const std::uint8_t> pdu, command_id a, command_id b, command_id c)
+{
+    if (pdu.size() < 16)
+        return false;
+    auto id = static_cast<command_id>(header_u32(pdu, header_field::id));
+    return id == a || id == b || id == c;
+}
+} // namespace
+
+bool simulator::needs_place(std::span<const std::uint8_t> pdu) const
+{
+    return store_.full_of_pending() &&
+           one_of(pdu, command_id::submit_sm, command_id::submit_multi, command_id::data_sm);
+}
+
+bool simulator::is_bind(std::span<const std::uint8_t> pdu)
+{
+    return one_of(pdu, command_id::bind_transmitter, command_id::bind_receiver,
+                  command_id::bind_transceiver);
+}
+
+bool simulator::reaches_other_shards(std::span<const std::uint8_t> pdu)
+{
+    return one_of(pdu, command_id::query_sm, command_id::cancel_sm, command_id::replace_sm);
 }
 
 void simulator::count_out(std::span<const std::uint8_t> pdu)
@@ -60,10 +131,9 @@ void simulator::count_out(std::span<const std::uint8_t> pdu)
     if (pdu.size() < 16)
         return;
     std::uint32_t id = header_u32(pdu, header_field::id);
-    ++stats_.pdus_out[name_of(id)];
+    pdus_out_.add(id);
     if (id & response_bit)
-        ++stats_.statuses_out[to_string(
-            static_cast<command_status>(header_u32(pdu, header_field::status)))];
+        statuses_out_.add(header_u32(pdu, header_field::status));
 }
 
 reply simulator::respond_bare(std::uint32_t id, command_status status, std::uint32_t seq,
@@ -84,7 +154,7 @@ reply simulator::handle(session_id sid, std::span<const std::uint8_t> pdu, milli
                             "a PDU whose command_length is not its size");
     std::uint32_t id = header_u32(pdu, header_field::id),
                   seq = header_u32(pdu, header_field::sequence);
-    ++stats_.pdus_in[name_of(id)];
+    pdus_in_.add(id);
     session_state &s = sessions_[sid];
     s.id = sid;
 
@@ -134,6 +204,7 @@ reply simulator::bind(session_id sid, std::uint8_t type, std::span<const std::ui
         return respond_bare(id | response_bit, command_status::ESME_RSYSERR, seq,
                             v.error().text());
     command_status st = command_status::ESME_ROK;
+    const settings &cfg = config();
     std::size_t found = accounts_.size();
     std::uint8_t interface_version = 0;
     std::visit(
@@ -144,17 +215,15 @@ reply simulator::bind(session_id sid, std::uint8_t type, std::span<const std::ui
                     st = command_status::ESME_RALYBND;
                     return;
                 }
-                for (std::size_t i = 0; i < settings_.accounts.size(); ++i)
-                    if (settings_.accounts[i].system_id == b.system_id())
-                        found = i;
+                found = board_->find(b.system_id());
                 if (found == accounts_.size()) {
                     st = command_status::ESME_RINVSYSID;
                     return;
                 }
-                std::size_t bound_now = 0;
-                for (const auto &[other, os] : sessions_)
-                    bound_now += os.bind && os.account == found;
-                st = check_bind(b, settings_.accounts[found], type, bound_now);
+                st = check_bind(b, cfg.accounts[found], type);
+                // Providers answer their bind cap as a second bind: ESME_RALYBND.
+                if (st == command_status::ESME_ROK && !board_->claim_bind(found))
+                    st = command_status::ESME_RALYBND;
             }
         },
         v->body());
@@ -162,7 +231,7 @@ reply simulator::bind(session_id sid, std::uint8_t type, std::span<const std::ui
     // The three bind_resp records differ only in type.
     auto answer = [&](auto rec) {
         if (st == command_status::ESME_ROK) {
-            if (auto ok = rec.set_text(&decltype(rec)::record_type::system_id, settings_.system_id);
+            if (auto ok = rec.set_text(&decltype(rec)::record_type::system_id, cfg.system_id);
                 !ok)
                 return respond_bare(id | response_bit, command_status::ESME_RSYSERR, seq,
                                     ok.error().text());
@@ -183,7 +252,7 @@ reply simulator::bind(session_id sid, std::uint8_t type, std::span<const std::ui
     s.account = found;
     ++stats_.binds[bind_index(type)];
     if (type & (bind_rx | bind_trx))
-        accounts_[found].receivers.push_back(sid);
+        board_->add_receiver(found, {sid, shard_});
     return r;
 }
 
@@ -202,9 +271,9 @@ void simulator::answered_elsewhere(session_id sid, std::span<const std::uint8_t>
     if (pdu.size() < 16)
         return;
     std::uint32_t id = header_u32(pdu, header_field::id);
-    ++stats_.pdus_in[name_of(id)];
-    ++stats_.pdus_out[name_of(id | response_bit)];
-    ++stats_.statuses_out[to_string(command_status::ESME_ROK)];
+    pdus_in_.add(id);
+    pdus_out_.add(id | response_bit);
+    statuses_out_.add(static_cast<std::uint32_t>(command_status::ESME_ROK));
     if (id == id_of(command_id::unbind))
         close_session(sid);
 }
@@ -215,8 +284,9 @@ void simulator::close_session(session_id sid)
     if (it == sessions_.end())
         return;
     if (it->second.bind) {
-        auto &rx = accounts_[it->second.account].receivers;
-        rx.erase(std::remove(rx.begin(), rx.end(), sid), rx.end());
+        if (it->second.bind & (bind_rx | bind_trx))
+            board_->remove_receiver(it->second.account, sid);
+        board_->release_bind(it->second.account);
     }
     sessions_.erase(it);
 }
@@ -232,14 +302,16 @@ unsigned simulator::window_of(session_id sid) const
     auto it = sessions_.find(sid);
     if (it == sessions_.end() || !it->second.bind)
         return 0;
-    return settings_.accounts[it->second.account].window;
+    return config().accounts[it->second.account].window;
 }
 
 reply simulator::request(session_state &s, std::uint32_t id, std::span<const std::uint8_t> pdu,
                          millis now)
 {
     std::uint32_t seq = header_u32(pdu, header_field::sequence);
-    const account &acct = settings_.accounts[s.account];
+    const settings &cfg = config();
+    const account &acct = cfg.accounts[s.account];
+    const profile *prof = board_->profile_of(s.account);
     auto v = decode(pdu);
     if (!v)
         return respond_bare(id | response_bit, command_status::ESME_RSYSERR, seq,
@@ -247,7 +319,8 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
 
     request_facts facts;
     facts.account = s.account;
-    facts.pending = store_.pending(s.account);
+    if (counts_backlog(cfg, prof))
+        facts.pending = board_->pending(s.account);
     std::visit(
         [&](const auto &b) {
             if constexpr (requires { b.destination_addr(); })
@@ -256,8 +329,7 @@ reply simulator::request(session_state &s, std::uint32_t id, std::span<const std
         v->body());
     facts.message = id == id_of(command_id::submit_sm) || id == id_of(command_id::data_sm) ||
                     id == id_of(command_id::submit_multi);
-    fault_decision f =
-        faults_.decide(settings_, acct, accounts_[s.account].prof, facts, now, random_);
+    fault_decision f = faults_.decide(cfg, acct, prof, facts, now, random_, *board_);
     if (f.close) {
         reply r;
         r.then = then_do::close;
@@ -308,35 +380,50 @@ void simulator::shape(reply &r, const fault_decision &f)
         r.then = then_do::close_mid;
 }
 
-std::optional<session_id> simulator::receiver_of(std::size_t account, session_id origin)
+std::optional<receiver_ref> simulator::receiver_of(std::size_t account, session_id origin)
 {
-    account_state &a = accounts_[account];
-    if (a.receivers.empty())
+    if (!board_->has_receivers(account))
         return std::nullopt;
+    // The submitter is a session of this shard, which holds its message.
     if (auto it = sessions_.find(origin);
         it != sessions_.end() && it->second.account == account && (it->second.bind & bind_trx))
-        return origin;
-    return a.receivers[a.next_receiver++ % a.receivers.size()];
+        return receiver_ref{origin, shard_};
+    return board_->next_receiver(account);
 }
 
 void simulator::hand_out(std::vector<delivery> &out)
 {
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         account_state &a = accounts_[i];
-        while (!a.alerts.empty() && !a.receivers.empty()) {
-            delivery d{*receiver_of(i, 0), i, {}, {}, 1, std::move(a.alerts.front())};
+        while (!a.alerts.empty()) {
+            std::optional<receiver_ref> to = receiver_of(i, 0);
+            if (!to)
+                break;
+            delivery d;
+            d.session = to->session;
+            d.account = i;
+            d.shard = to->shard;
+            d.alert = std::move(a.alerts.front());
             a.alerts.pop_front();
             out.push_back(std::move(d));
-            ++stats_.pdus_out["alert_notification"];
+            pdus_out_.add(id_of(command_id::alert_notification));
         }
-        while (!a.receipts.empty() && !a.receivers.empty()) {
-            queued_receipt q = std::move(a.receipts.front());
+        while (!a.receipts.empty()) {
+            std::optional<receiver_ref> to = receiver_of(i, a.receipts.front().origin);
+            if (!to)
+                break;
+            queued_receipt &q = a.receipts.front();
+            delivery &d = out.emplace_back();
+            d.session = to->session;
+            d.account = i;
+            d.shard = to->shard;
+            d.message_id = std::move(q.message_id);
+            d.pdu = std::move(q.pdu);
+            d.attempt = q.attempt;
             a.receipts.pop_front();
             --queued_receipts_;
-            out.push_back({*receiver_of(i, q.origin), i, std::move(q.message_id),
-                           std::move(q.pdu), q.attempt, {}});
-            ++(out.back().message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
-            ++stats_.pdus_out["deliver_sm"];
+            ++(d.message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
+            pdus_out_.add(id_of(command_id::deliver_sm));
         }
     }
 }
@@ -346,7 +433,7 @@ std::vector<delivery> simulator::due(millis now)
     while (!timers_.empty() && timers_.top().at <= now) {
         timer t = timers_.top();
         timers_.pop();
-        message *m = store_.find(t.id);
+        message *m = store_.find(t.serial);
         if (!m || m->serial != t.serial || m->generation != t.generation || m->final())
             continue;
         bool expired = m->expires && *m->expires <= t.at;
@@ -354,7 +441,7 @@ std::vector<delivery> simulator::due(millis now)
             // It waits for its destination, or for its validity to end.
             waiting_.push_back(m->id);
             if (m->expires)
-                timers_.push({*m->expires, m->serial, m->generation, m->id});
+                timers_.push({*m->expires, m->serial, m->generation});
         } else if (!t.notify)
             finish(*m, message_state::enroute, false, t.at);
         else if (!m->expires || *m->expires > t.at)
@@ -374,13 +461,13 @@ void simulator::mo_failed(delivery d, millis now)
 {
     if (d.account >= accounts_.size() || !d.message_id.empty())
         return;
-    if (d.attempt >= settings_.mo_tries) {
+    if (d.attempt >= config().mo_tries) {
         ++stats_.mo_given_up;
         return;
     }
     ++d.attempt;
     ++stats_.mo_redelivered;
-    redeliveries_.add(now + settings_.mo_retry_ms, std::move(d));
+    redeliveries_.add(now + config().mo_retry_ms, std::move(d));
 }
 
 void simulator::requeue(delivery d)
@@ -388,12 +475,12 @@ void simulator::requeue(delivery d)
     if (d.account >= accounts_.size())
         return;
     if (d.alert) {
-        --stats_.pdus_out["alert_notification"];
+        pdus_out_.add(id_of(command_id::alert_notification), ~std::uint64_t{0});
         accounts_[d.account].alerts.push_front(std::move(*d.alert));
         return;
     }
     --(d.message_id.empty() ? stats_.mo_sent : stats_.receipts_sent);
-    --stats_.pdus_out["deliver_sm"];
+    pdus_out_.add(id_of(command_id::deliver_sm), ~std::uint64_t{0});
     accounts_[d.account].receipts.push_front(
         {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
     ++queued_receipts_;
@@ -402,8 +489,9 @@ void simulator::requeue(delivery d)
 std::optional<millis> simulator::next_deadline() const
 {
     // Deliveries that wait while a receiver is there are due at once.
-    for (const account_state &a : accounts_)
-        if ((!a.receipts.empty() || !a.alerts.empty()) && !a.receivers.empty())
+    for (std::size_t i = 0; i < accounts_.size(); ++i)
+        if ((!accounts_[i].receipts.empty() || !accounts_[i].alerts.empty()) &&
+            board_->has_receivers(i))
             return std::numeric_limits<millis>::min();
     std::optional<millis> at = redeliveries_.next();
     if (!timers_.empty() && (!at || timers_.top().at < *at))
@@ -418,15 +506,7 @@ std::size_t simulator::receipts_pending() const
 
 result<void> simulator::set_profile(std::string_view system_id, std::string_view name)
 {
-    const profile *p = find_profile(settings_, name);
-    if (!p)
-        return error(TARVEX_EARG, "no profile named \"" + std::string(name) + "\"");
-    for (std::size_t i = 0; i < settings_.accounts.size(); ++i)
-        if (settings_.accounts[i].system_id == system_id) {
-            accounts_[i].prof = p;
-            return {};
-        }
-    return error(TARVEX_EARG, "no account with system_id \"" + std::string(system_id) + "\"");
+    return board_->set_profile(system_id, name);
 }
 
 } // namespace tarvex::smsc

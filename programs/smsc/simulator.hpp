@@ -2,12 +2,17 @@
 // of a session in, its answer out (with what the fault rules make of it),
 // and the receipts that are due at the time the caller passes in. The
 // caller numbers the sessions, frames the stream, and sends what it gets.
+// A program with several threads runs one simulator per thread (a shard:
+// its sessions, its messages, their timers and receipts); what an account
+// shares across shards is in an account_board, which also numbers the
+// messages of every shard.
 #ifndef TARVEX_SMSC_SIMULATOR_HPP
 #define TARVEX_SMSC_SIMULATOR_HPP
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <span>
@@ -19,6 +24,8 @@
 #include <tarvex/record.hpp>
 #include <tarvex/result.hpp>
 
+#include "account_board.hpp"
+#include "code_tally.hpp"
 #include "fault_rules.hpp"
 #include "responses.hpp"
 #include "message_store.hpp"
@@ -28,18 +35,24 @@
 
 namespace tarvex::smsc {
 
-using session_id = std::uint64_t;
-
 // A deliver_sm for a session bound to receive; its sequence_number is the
 // sender's to set.
 struct delivery {
     session_id session = 0;
     std::size_t account = 0;
+    std::size_t shard = 0; // the shard of the session's mailbox
     std::string message_id; // empty for a mobile-originated message
     record<deliver_sm_t> pdu;
     unsigned attempt = 1; // of a mobile-originated message: its try
     // An alert_notification, sent instead of `pdu`.
     std::optional<record<alert_notification_t>> alert;
+};
+
+// An account sent to a destination while it was unavailable.
+struct asker {
+    std::size_t account = 0;
+    address esme, ms;
+    bool operator==(const asker &) const = default;
 };
 
 // close_mid: half the answer is written, then the connection closes.
@@ -67,11 +80,33 @@ struct counters {
     std::uint64_t mo_redelivered = 0, mo_given_up = 0; // tries again, tries spent
     std::map<std::string, std::uint64_t> pdus_in, pdus_out; // by PDU name
     std::map<std::string, std::uint64_t> statuses_out;      // responses by command_status
+
+    // Adds another shard's counts.
+    void add(const counters &o);
 };
 
 class simulator {
   public:
+    // A simulator alone, with an account board of its own.
     explicit simulator(settings s);
+    // Shard number `shard` over the accounts of `board`, which outlives it.
+    simulator(account_board &board, std::size_t shard);
+    // Every shard, this one among them at its index, to act on the messages
+    // of another shard (query_sm, cancel_sm, replace_sm). The caller holds
+    // whatever guards them while this one handles such a request.
+    void set_peers(std::vector<simulator *> peers) { peers_ = std::move(peers); }
+    // A store full with none of this shard's messages final: a message
+    // request needs a place that another shard gives (give_place, then
+    // take_place here, and return_places after the request).
+    bool needs_place(std::span<const std::uint8_t> pdu) const;
+    bool give_place() { return store_.give_place(); }
+    void take_place() { store_.take_place(); }
+    void return_places() { store_.return_places(); }
+    std::size_t shard() const { return shard_; }
+    // Whether a request acts on messages of other shards: the caller then
+    // guards them all.
+    static bool reaches_other_shards(std::span<const std::uint8_t> pdu);
+    static bool is_bind(std::span<const std::uint8_t> pdu);
 
     // One whole PDU from session `sid`, which the caller makes up for each
     // connection. Binds, unbind and enquire_link are answered here too, so
@@ -82,8 +117,8 @@ class simulator {
     void answered_elsewhere(session_id sid, std::span<const std::uint8_t> pdu);
     // A PDU the session engine sent or took of its own (an unbind of ours
     // and its answer), for the statistics.
-    void count_sent(std::string_view name) { ++stats_.pdus_out[std::string(name)]; }
-    void count_received(std::string_view name) { ++stats_.pdus_in[std::string(name)]; }
+    void count_sent(command_id id) { pdus_out_.add(static_cast<std::uint32_t>(id)); }
+    void count_received(command_id id) { pdus_in_.add(static_cast<std::uint32_t>(id)); }
     // The connection of `sid` is gone.
     void close_session(session_id sid);
 
@@ -111,20 +146,31 @@ class simulator {
     // to one of them gets an alert_notification for it. Gives the alerts;
     // an error when no unavailable prefix is that one.
     result<std::size_t> set_available(std::string_view prefix, millis now);
+    // The two halves of set_available, for a caller with several shards:
+    // the prefix taken off this shard's list (false: it was not there) and
+    // its waiting messages on; then the alerts of this shard's askers that
+    // `sent` (the askers alerted by other shards, which it grows) lacks.
+    bool release_prefix(std::string_view prefix, millis now);
+    std::size_t alert_askers(std::vector<asker> &sent);
 
     // Switches the fault profile of an account; an error names what is unknown.
     result<void> set_profile(std::string_view system_id, std::string_view profile);
 
-    const counters &stats() const { return stats_; }
+    counters stats() const;
+    // Adds this shard's counts to `into`.
+    void add_stats(counters &into) const;
     const message_store &store() const { return store_; }
     std::size_t receipts_pending() const;
     // The window of the account a session is bound to; 0 when none is set.
     unsigned window_of(session_id sid) const;
     // The bind_type a session holds, 0 when it is not bound.
     std::uint8_t bound(session_id sid) const;
-    const settings &config() const { return settings_; }
+    const settings &config() const { return board_->config(); }
+    account_board &board() { return *board_; }
 
   private:
+    explicit simulator(std::unique_ptr<account_board> own);
+
     struct session_state {
         session_id id = 0;
         std::uint8_t bind = 0;
@@ -134,7 +180,6 @@ class simulator {
         millis at;
         std::uint64_t serial;
         unsigned generation;
-        std::string id;
         bool notify = false; // the intermediate notification, not the outcome
         // At the same time a notification goes before any outcome.
         bool operator>(const timer &o) const
@@ -153,18 +198,8 @@ class simulator {
         unsigned attempt = 1;
     };
     struct account_state {
-        const profile *prof = nullptr;
-        rate_limit rate;
-        std::vector<session_id> receivers;
-        std::size_t next_receiver = 0;
         std::deque<queued_receipt> receipts;
         std::deque<record<alert_notification_t>> alerts;
-    };
-    // An account sent to a destination while it was unavailable.
-    struct asker {
-        std::size_t account = 0;
-        address esme, ms;
-        bool operator==(const asker &) const = default;
     };
 
     reply bind(session_id sid, std::uint8_t type, std::span<const std::uint8_t> pdu);
@@ -197,7 +232,11 @@ class simulator {
     // The session a receipt goes to: the one that submitted the message when
     // it receives too (a transceiver), so that its own matcher sees it; else
     // the account's receivers in turn.
-    std::optional<session_id> receiver_of(std::size_t account, session_id origin);
+    std::optional<receiver_ref> receiver_of(std::size_t account, session_id origin);
+    // The shard that holds the message of that id: this one when none does.
+    simulator &home_of(std::string_view id);
+    // Ends a pending message as deleted, in the shard that holds it.
+    void cancel(message &m, millis now);
     // The unavailable prefix a destination is under, or null.
     const prefix_state *unavailable_for(std::string_view to) const;
     // Whether a destination of the message holds it until it is available.
@@ -225,21 +264,25 @@ class simulator {
     template <class T> reply respond(record<T> &r, command_status status, std::uint32_t seq);
     void count_out(std::span<const std::uint8_t> pdu);
 
-    settings settings_;
+    std::unique_ptr<account_board> own_board_; // when alone
+    account_board *board_;
+    std::size_t shard_ = 0;
+    std::vector<simulator *> peers_;
     seeded_random random_;
     message_store store_;
     fault_rules faults_;
     std::vector<account_state> accounts_;
     std::unordered_map<session_id, session_state> sessions_;
     std::priority_queue<timer, std::vector<timer>, std::greater<timer>> timers_;
-    std::uint64_t serial_ = 0;
     std::size_t queued_receipts_ = 0;
     std::uint16_t mo_reference_ = 0;
     redeliveries<delivery> redeliveries_;
     std::vector<prefix_state> unavailable_;
     std::vector<asker> askers_;
     std::vector<std::string> waiting_; // ids of messages held by a destination
-    counters stats_;
+    counters stats_; // all but the PDU and status counts
+    code_tally pdus_in_{code_tally::kind::pdu}, pdus_out_{code_tally::kind::pdu};
+    code_tally statuses_out_{code_tally::kind::status};
 };
 
 template <class T>

@@ -82,7 +82,7 @@ void smsc_connection::send_outbind(io::time_point now)
         engine_->close(now);
         return;
     }
-    hub_.count_sent("outbind");
+    hub_.count_sent(here_.shard, command_id::outbind);
     line(log_level::info, "outbind sent for " + settings_.outbind->system_id);
 }
 
@@ -108,15 +108,15 @@ void smsc_connection::pull_events(io::time_point now)
         } else if (auto *resp = std::get_if<session::response>(ev)) {
             // A deliver_sm_resp: the simulator counts it.
             if (resp->octets.size() >= 16)
-                (void)hub_.handle(sid_, resp->octets, wall_now(), woken);
+                (void)hub_.handle(here_.shard, sid_, resp->octets, wall_now(), woken);
             if (resp->status == command_status::ESME_ROK)
                 mo_out_.erase(resp->user);
             else
                 mo_failed(resp->user);
         } else if (std::get_if<session::bound>(ev)) {
             bound_ = true;
-            receives_ = hub_.bound(sid_) & (bind_rx | bind_trx);
-            window_ = hub_.window_of(sid_);
+            receives_ = hub_.bound(here_.shard, sid_) & (bind_rx | bind_trx);
+            window_ = hub_.window_of(here_.shard, sid_);
             hub_.count_bound(1);
             line(log_level::info, "bound");
         } else if (auto *sc = std::get_if<session::state_changed>(ev)) {
@@ -130,7 +130,7 @@ void smsc_connection::pull_events(io::time_point now)
         } else if (auto *c = std::get_if<session::closed>(ev)) {
             line(log_level::info, "closed: " + std::string(c->text));
             if (c->why == session::close_reason::unbound && unbinding_)
-                hub_.count_received("unbind_resp");
+                hub_.count_received(here_.shard, command_id::unbind_resp);
             end_session();
         }
     }
@@ -141,21 +141,22 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
 {
     // Answered by the engine already (enquire_link, unbind), or no answer due.
     if (r.tok.empty()) {
-        hub_.answered_elsewhere(sid_, r.pdu.bytes());
+        hub_.answered_elsewhere(here_.shard, sid_, r.pdu.bytes());
         return;
     }
     // The account's window: a request beyond it, with that many unanswered,
     // is refused as real SMSCs refuse an ESME that does not wait.
     if (window_ && engine_->backlog() > window_) {
         if (auto ok = engine_->answer(r.tok, command_status::ESME_RTHROTTLED, now); ok) {
-            hub_.count_sent(std::string(r.pdu.name()) + "_resp");
+            hub_.count_sent(here_.shard,
+                            command_id{header_u32(r.pdu.bytes(), header_field::id) | 0x80000000u});
             count_latency(now, now);
         }
         line(log_level::debug, std::string(r.pdu.name()) + " beyond the window");
         return;
     }
     std::vector<session_id> woken;
-    reply rep = hub_.handle(sid_, r.pdu.bytes(), wall_now(), woken);
+    reply rep = hub_.handle(here_.shard, sid_, r.pdu.bytes(), wall_now(), woken);
     wake(woken);
     if (!rep.note.empty())
         line(log_level::warn, std::string(r.pdu.name()) + ": " + rep.note);
@@ -184,7 +185,7 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
 void smsc_connection::count_latency(io::time_point arrived, io::time_point now)
 {
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - arrived).count();
-    hub_.count_latency(us > 0 ? static_cast<std::uint64_t>(us) : 0);
+    hub_.count_latency(here_.shard, us > 0 ? static_cast<std::uint64_t>(us) : 0);
 }
 
 void smsc_connection::answer(session::token tok, reply rep, io::time_point arrived,
@@ -277,15 +278,16 @@ void smsc_connection::mo_failed(std::uint64_t user)
     mo_out_.erase(it);
     line(log_level::info,
          "mobile-originated message not taken, try " + std::to_string(d.attempt));
-    hub_.mo_failed(std::move(d), wall_now());
+    hub_.mo_failed(here_.shard, std::move(d), wall_now());
 }
 
 void smsc_connection::send_mail(io::time_point now)
 {
     // After a cut answer nothing more goes; the mail waits for another receiver.
+    mail_came_ = false;
     if (!engine_ || !bound_ || cut_)
         return;
-    std::deque<delivery> mail = hub_.take(sid_);
+    std::deque<delivery> mail = hub_.take(here_.shard, sid_);
     for (delivery &d : mail)
         outbox_.push_back(std::move(d));
     while (!outbox_.empty() && engine_->can_send()) {
@@ -302,15 +304,24 @@ void smsc_connection::send_mail(io::time_point now)
     }
 }
 
-void smsc_connection::wake(const std::vector<session_id> &sessions)
+void wake_sessions(loop_sessions &here, const std::vector<session_id> &sessions,
+                   session_id except)
 {
     for (session_id s : sessions) {
-        if (s == sid_)
+        if (s == except)
             continue;
-        auto it = here_.conns.find(s);
-        if (it != here_.conns.end())
-            (void)here_.loop->wake(it->second);
+        auto it = here.conns.find(s);
+        if (it == here.conns.end())
+            continue;
+        if (auto *c = dynamic_cast<smsc_connection *>(here.loop->handler(it->second)))
+            c->mail_came();
+        (void)here.loop->wake(it->second);
     }
+}
+
+void smsc_connection::wake(const std::vector<session_id> &sessions)
+{
+    wake_sessions(here_, sessions, sid_);
 }
 
 void smsc_connection::on_deadline(io::time_point now)
@@ -334,7 +345,11 @@ void smsc_connection::on_deadline(io::time_point now)
         }
     }
     std::vector<session_id> woken;
-    hub_.pump(wall_now(), woken);
+    // A receiver also pumps shards their own threads left alone for a tick:
+    // their loops may have no session left to do it.
+    auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.mail_tick);
+    millis idle = receives_ ? static_cast<millis>(tick.count()) : 0;
+    hub_.pump(here_.shard, wall_now(), woken, idle);
     wake(woken);
     pull_events(now);
     send_mail(now);
@@ -387,14 +402,14 @@ io::time_point smsc_connection::next_deadline() const
     io::time_point at = engine_->next_deadline().value_or(io::no_deadline);
     for (const held_answer &h : held_)
         at = std::min(at, h.at);
-    if (auto due = hub_.next_deadline())
+    if (auto due = hub_.next_deadline(here_.shard))
         at = std::min(at, *due == std::numeric_limits<millis>::min()
                               ? seen_
                               : steady_of(*due, seen_, seen_wall_));
-    // What other threads (other loops, the HTTP API) leave in the mailbox is
-    // looked for now and then; this loop's own receipts wake the session.
+    // Mail is taken as soon as it is told of, and looked for now and then
+    // besides.
     if (receives_ || !outbox_.empty())
-        at = std::min(at, seen_ + settings_.mail_tick);
+        at = std::min(at, mail_came_ ? seen_ : seen_ + settings_.mail_tick);
     return at;
 }
 
@@ -436,7 +451,7 @@ bool smsc_connection::start_unbind(io::time_point now)
     if (unbinding_ || !engine_->unbind(now))
         return false;
     unbinding_ = true;
-    hub_.count_sent("unbind");
+    hub_.count_sent(here_.shard, command_id::unbind);
     return true;
 }
 
@@ -450,7 +465,7 @@ void smsc_connection::end_session()
     // Receipts not yet sent wait for another receiver of the account.
     std::deque<delivery> rest = std::move(outbox_);
     outbox_.clear();
-    hub_.give_back(sid_, rest);
+    hub_.give_back(here_.shard, sid_, rest);
     // MO messages sent and not answered: the session went before their answer.
     std::vector<std::uint64_t> unanswered;
     for (const auto &[user, d] : mo_out_)
@@ -458,7 +473,7 @@ void smsc_connection::end_session()
     std::sort(unanswered.begin(), unanswered.end());
     for (std::uint64_t user : unanswered)
         mo_failed(user);
-    hub_.close_session(sid_);
+    hub_.close_session(here_.shard, sid_);
 }
 
 } // namespace tarvex::smsc

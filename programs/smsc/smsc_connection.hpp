@@ -1,8 +1,8 @@
 // One ESME's connection: the session engine (SMSC side) frames the stream,
-// keeps the states, numbers and matches; each request goes to the shared
-// simulator, whose answer goes back through the request's token, held or
-// doubled as the fault rules say; receipts from the session's mailbox go
-// out as the window allows.
+// keeps the states, numbers and matches; each request goes to its loop's
+// shard of the simulator, whose answer goes back through the request's
+// token, held or doubled as the fault rules say; receipts from the
+// session's mailbox go out as the window allows.
 #ifndef TARVEX_SMSC_SMSC_CONNECTION_HPP
 #define TARVEX_SMSC_SMSC_CONNECTION_HPP
 
@@ -23,12 +23,18 @@
 namespace tarvex::smsc {
 
 // The connections of one loop by session, so that a receipt made on this
-// thread wakes its receiver at once; mail from other threads is looked for
-// every `mail_tick`.
+// thread wakes its receiver at once; mail from other threads wakes it
+// through the loop's post, and is looked for every `mail_tick` too.
 struct loop_sessions {
     io::loop *loop = nullptr;
+    std::size_t shard = 0; // the hub's shard of this loop
     std::unordered_map<session_id, io::conn_id> conns;
 };
+
+// Tells the connections of these sessions (on the loop's thread) that their
+// mailbox has something, but for `except`, which knows.
+void wake_sessions(loop_sessions &here, const std::vector<session_id> &sessions,
+                   session_id except = 0);
 
 struct connection_settings {
     session::duration mail_tick = std::chrono::milliseconds(20);
@@ -54,6 +60,8 @@ class smsc_connection : public io::connection_handler {
     bool established() const override;
     void on_shutdown(io::time_point now) override;
     io::after_close on_closed(const io::close_reason &why, io::time_point now) override;
+    // Its mailbox has something: taken at once.
+    void mail_came() { mail_came_ = true; }
 
   private:
     // An answer held by a delay, or one held for reordering (it goes once
@@ -111,6 +119,7 @@ class smsc_connection : public io::connection_handler {
     bool bound_ = false, receives_ = false, ended_ = false, unbinding_ = false;
     bool split_ = false; // one octet a time until what is to write has gone
     bool cut_ = false;   // half an answer queued: nothing after it, then close
+    bool mail_came_ = false;
 };
 
 } // namespace tarvex::smsc

@@ -45,7 +45,8 @@ TEST(Post, CallsRunOnTheLoopsThreadInOrder)
     std::thread::id ran_on;
     std::vector<int> order;
     auto client = std::make_shared<record>();
-    std::thread t([&] { EXPECT_TRUE(lp->run()); });
+    // Both are posted before the loop runs: posted while it ran, the second
+    // could come after the exchange of the first had ended the run.
     lp->post([&](loop &l) {
         ran_on = std::this_thread::get_id();
         order.push_back(1);
@@ -58,6 +59,7 @@ TEST(Post, CallsRunOnTheLoopsThreadInOrder)
         EXPECT_TRUE(l.connect(co, std::move(h)));
     });
     lp->post([&](loop &) { order.push_back(2); });
+    std::thread t([&] { EXPECT_TRUE(lp->run()); });
     std::thread::id loop_thread = t.get_id();
     t.join();
 

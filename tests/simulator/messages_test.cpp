@@ -133,6 +133,11 @@ TEST_F(Messages, CancelByAddresses)
     ASSERT_TRUE(cancel.set_text(&cancel_sm_t::source_addr, "447700900999"));
     ASSERT_TRUE(cancel.set_text(&cancel_sm_t::destination_addr, "447700900001"));
     EXPECT_EQ(status_of(send(1, cancel)), command_status::ESME_ROK);
+    // Their receipts in the order the messages were accepted.
+    std::vector<delivery> d = sim.due(now);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].message_id, a);
+    EXPECT_EQ(d[1].message_id, b);
     EXPECT_EQ(query(a).message_state(), message_state::deleted);
     EXPECT_EQ(query(b).message_state(), message_state::deleted);
     EXPECT_EQ(query(c).message_state(), message_state::enroute);

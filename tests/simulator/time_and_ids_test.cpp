@@ -1,6 +1,7 @@
 // The SMPP time fields against a fixed clock, and the message_id formats.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "message_ids.hpp"
@@ -99,6 +100,35 @@ TEST(MessageIds, FormatsAndUniqueness)
     std::set<std::string> seen;
     for (std::uint64_t n = 1; n <= 20000; ++n)
         ASSERT_TRUE(seen.insert(make_message_id(id_format::uuid, n, 7)).second) << n;
+}
+
+TEST(MessageIds, EachIdGivesItsNumberBack)
+{
+    for (id_format f : {id_format::decimal, id_format::hex, id_format::uuid})
+        for (std::uint64_t n : {std::uint64_t{1}, std::uint64_t{0xABCDEF012}, ~std::uint64_t{0}}) {
+            std::string id = make_message_id(f, n, 7);
+            EXPECT_EQ(message_number(f, id, 7), n) << id;
+            std::string upper = id;
+            for (char &c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(message_number(f, upper, 7), n) << upper;
+        }
+    struct bad_case {
+        id_format format;
+        const char *id;
+    } cases[] = {
+        {id_format::decimal, ""},         {id_format::decimal, "007"},
+        {id_format::decimal, "12x"},      {id_format::decimal, "-1"},
+        {id_format::decimal, "18446744073709551616"}, // one above the largest
+        {id_format::hex, "1"},            {id_format::hex, "0000000g"},
+        {id_format::hex, "+0000001"},     {id_format::uuid, "1"},
+        {id_format::uuid, "00000000-0000-4000-8000-000000000000"},
+    };
+    for (const bad_case &c : cases)
+        EXPECT_EQ(message_number(c.format, c.id, 7), std::nullopt) << c.id;
+    // Another seed's id is none of this seed's.
+    std::string other = make_message_id(id_format::uuid, 5, 8);
+    EXPECT_NE(message_number(id_format::uuid, other, 7), std::optional<std::uint64_t>(5));
 }
 
 } // namespace
