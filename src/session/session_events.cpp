@@ -36,8 +36,9 @@ const event *session_impl::pull_rest() noexcept
     if (retired.data())
         retired.free(mem);
     current_in_ring = false;
-    if (ev_count > 0)
-        return pull();
+    const event *e = nullptr;
+    if (ev_count > 0 && pull(e))
+        return e;
     switch (closing) {
     case close_step::state_change:
         closing = close_step::unanswered;

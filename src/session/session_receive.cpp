@@ -323,7 +323,7 @@ using detail::session_impl;
 
 result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (s.st == state::closed)
         return {};
     if (s.borrowing > 0)
