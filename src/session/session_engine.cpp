@@ -278,15 +278,16 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
 {
     if (now > s.now)
         s.now = now;
-    if (!s.make_room(detail::step_events))
-        return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
     detail::pdu_index ix = detail::index_of(id);
     // The bits kept with the state pass nearly every send, a plain request
     // (in the window, not a bind) with the fewest tests; the full check
-    // says why one does not pass.
+    // says why one does not pass. A plain request makes no event, the
+    // others room for theirs.
     std::uint32_t bit = std::uint32_t{1} << ix;
     bool plain = (s.plain_sendable & bit) != 0 && s.in_window < s.opt.window && !s.paused;
     if (!plain) [[unlikely]] {
+        if (!s.make_room(detail::step_events))
+            return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
         bool passes =
             (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
             ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
@@ -454,7 +455,10 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Quic
     if (!e)
         return fail(errc::bad_token, "tarvex::session::answer: no unanswered request has that token");
     detail::incoming req = *e;
-    if (!s.make_room(detail::step_events))
+    // Only an unbind or a bind changes anything once answered, and makes
+    // events: the test here spares every other answer the call.
+    bool changes = req.command_id == UNBIND || detail::is_bind(req.command_id);
+    if (changes && !s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::answer: no memory for its events");
     std::uint32_t resp = detail::response_id(req.command_id);
     std::size_t n = quick(resp);
@@ -469,9 +473,7 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Quic
     auto status = command_status{detail::load32(p + 8)};
     s.out.commit(n);
     s.drop_token(tok);
-    // Only an unbind or a bind changes anything once answered: the test
-    // here spares every other answer the call.
-    if (req.command_id == UNBIND || detail::is_bind(req.command_id))
+    if (changes)
         s.answered_request(req.command_id, status);
     return {};
 }
