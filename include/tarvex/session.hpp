@@ -357,9 +357,11 @@ struct session_front {
     std::size_t ev_mask = 0;    // the ring's capacity less 1
     flat_array<event> retired;  // the ring's storage before it grew
     // Events to pull until none that borrows octets of the last feed is
-    // left: the count queued when the last of those was, less the pulls
-    // since (events leave in order).
-    std::size_t borrowing = 0;
+    // left, while above 0: the count queued when the last of those was,
+    // less the pulls since (events leave in order). Each pull counts down,
+    // below 0 too, without a test (it would take some 2^63 of them to
+    // reach the end of its range).
+    std::int64_t borrowing = 0;
     bool current_in_ring = false;
     close_step closing = close_step::none;
 
@@ -378,7 +380,7 @@ struct session_front {
         e = &events[ev_head];
         ev_head = (ev_head + 1) & ev_mask;
         --ev_count;
-        borrowing -= borrowing != 0 ? 1 : 0;
+        --borrowing;
         current_in_ring = true;
         return true;
     }

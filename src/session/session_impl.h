@@ -218,7 +218,7 @@ struct session_impl : session_front {
     {
         ++ev_count;
         if constexpr (borrows_input<E>)
-            borrowing = ev_count;
+            borrowing = static_cast<std::int64_t>(ev_count);
     }
     // The next event where session_front::pull cannot give it: frees the
     // ring's storage retired by a growth, makes the close's events.
