@@ -355,7 +355,10 @@ struct session_front {
     std::size_t ev_head = 0;
     std::size_t ev_count = 0;
     std::size_t ev_mask = 0;    // the ring's capacity less 1
-    flat_array<event> retired;  // the ring's storage before it grew
+    // The ring's storage before it grew, where the event last pulled may
+    // lie: kept until the ring grows again, the close's events are pulled
+    // or the engine ends, so that a pull needs no test of it.
+    flat_array<event> retired;
     // Events to pull until none that borrows octets of the last feed is
     // left, while above 0: the count queued when the last of those was,
     // less the pulls since (events leave in order). Each pull counts down,
@@ -366,12 +369,9 @@ struct session_front {
     close_step closing = close_step::none;
 
     // The next event, or null for none, where the ring says it alone;
-    // false where the library must: a retired ring to free, the close's
-    // events to make.
+    // false where the library must: the close's events to make.
     bool pull(const event *&e) noexcept
     {
-        if (retired.data() != nullptr) [[unlikely]]
-            return false;
         if (ev_count == 0) {
             current_in_ring = false;
             e = nullptr;

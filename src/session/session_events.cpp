@@ -3,7 +3,8 @@
 //
 // next_event() hands out a pointer into the ring, not a copy (an event is
 // some 260 octets): the slot stays out of use until the next pull, and when
-// the ring grows meanwhile its old storage is kept until then.
+// the ring grows meanwhile its old storage is kept (retired) until the ring
+// grows again, the close's events are pulled or the engine ends.
 #include "session_impl.h"
 
 namespace tarvex::session::detail {

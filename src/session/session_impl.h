@@ -220,8 +220,8 @@ struct session_impl : session_front {
         if constexpr (borrows_input<E>)
             borrowing = static_cast<std::int64_t>(ev_count);
     }
-    // The next event where session_front::pull cannot give it: frees the
-    // ring's storage retired by a growth, makes the close's events.
+    // The next event where session_front::pull cannot give it: the
+    // close's events; frees the ring's storage retired by a growth.
     const event *pull_rest() noexcept;
 
     // output.cpp: each writes one whole PDU at the end of the output, or
