@@ -273,11 +273,8 @@ using event = std::variant<bound, request_received, response, timed_out, late_re
 
 namespace detail {
 
-// What the engine's inline calls (to_write, written, next_event) read and
-// write without a call, as each round trip makes several of them: the
-// front of the engine's inside, private to the library. Programs compile
-// its layout into those calls, so that it is part of the library's ABI as
-// the records are: a change to it bumps the SOVERSION.
+// The front of the engine's inside (session_front below) and the
+// containers it holds: private to the library.
 struct memory;
 
 // A growable array of trivially copyable elements, from the engine's
@@ -345,6 +342,10 @@ class byte_queue {
 // memory.
 enum class close_step : std::uint8_t { none, state_change, unanswered, closed, done };
 
+// What the engine's inline calls (to_write, written, next_event) read and
+// write without a call, as each round trip makes several of them.
+// Programs compile its layout into those calls, so that it is part of the
+// library's ABI as the records are: a change to it bumps the SOVERSION.
 struct session_front {
     byte_queue out;
 
