@@ -41,6 +41,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "codes.hpp"
@@ -270,8 +272,122 @@ using event = std::variant<bound, request_received, response, timed_out, late_re
                            closed>;
 
 namespace detail {
-struct session_impl;
-}
+
+// The front of the engine's inside (session_front below) and the
+// containers it holds: private to the library.
+struct memory;
+
+// A growable array of trivially copyable elements, from the engine's
+// allocator (free and reserve are the library's).
+template <class T> class flat_array {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+  public:
+    flat_array() = default;
+    flat_array(const flat_array &) = delete;
+    flat_array &operator=(const flat_array &) = delete;
+
+    void free(const memory &m) noexcept;
+    // Room for at least `n` elements, the first `keep` kept; false, and
+    // nothing changed, when no memory comes.
+    bool reserve(const memory &m, std::size_t n, std::size_t keep) noexcept;
+    void swap(flat_array &other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(cap_, other.cap_);
+    }
+    T *data() const noexcept { return data_; }
+    std::size_t capacity() const noexcept { return cap_; }
+    T &operator[](std::size_t i) const noexcept { return data_[i]; }
+
+  private:
+    T *data_ = nullptr;
+    std::size_t cap_ = 0;
+};
+
+// Octets written at the end and taken from the front: the output (free
+// and room are the library's).
+class byte_queue {
+  public:
+    void free(const memory &m) noexcept;
+    std::span<const std::uint8_t> pending() const noexcept
+    {
+        return {buf_.data() + rd_, wr_ - rd_};
+    }
+    bool empty() const noexcept { return rd_ == wr_; }
+    void take(std::size_t n) noexcept
+    {
+        if (n < wr_ - rd_)
+            rd_ += n;
+        else
+            rd_ = wr_ = 0;
+    }
+    void clear() noexcept { rd_ = wr_ = 0; }
+    // At least `n` free octets at the end (moving what is pending to the
+    // front first when that makes the room); null when no memory comes.
+    std::uint8_t *room(const memory &m, std::size_t n) noexcept;
+    std::size_t free_room() const noexcept { return buf_.capacity() - wr_; }
+    std::uint8_t *end() const noexcept { return buf_.data() + wr_; }
+    // Counts `n` octets written at end().
+    void commit(std::size_t n) noexcept { wr_ += n; }
+
+  private:
+    flat_array<std::uint8_t> buf_;
+    std::size_t rd_ = 0;
+    std::size_t wr_ = 0;
+};
+
+// What the closing sequence of events has left to give: they are made as
+// they are pulled, from the engine's table, so that a close needs no
+// memory.
+enum class close_step : std::uint8_t { none, state_change, unanswered, closed, done };
+
+// What the engine's inline calls (to_write, written, next_event) read and
+// write without a call, as each round trip makes several of them.
+// Programs compile its layout into those calls, so that it is part of the
+// library's ABI as the records are: a change to it bumps the SOVERSION.
+struct session_front {
+    byte_queue out;
+
+    // The events: a ring whose capacity is a power of 2. The last event
+    // pulled lies in `events`, at the slot before ev_head while no event
+    // has been queued since.
+    flat_array<event> events;
+    std::size_t ev_head = 0;
+    std::size_t ev_count = 0;
+    std::size_t ev_mask = 0;    // the ring's capacity less 1
+    // The ring's storage before it grew, where the event last pulled may
+    // lie: kept until the ring grows again, the close's events are pulled
+    // or the engine ends, so that a pull needs no test of it.
+    flat_array<event> retired;
+    // Events to pull until none that borrows octets of the last feed is
+    // left, while above 0: the count queued when the last of those was,
+    // less the pulls since (events leave in order). Each pull counts down,
+    // below 0 too, without a test (it would take some 2^63 of them to
+    // reach the end of its range).
+    std::int64_t borrowing = 0;
+    bool current_in_ring = false;
+    close_step closing = close_step::none;
+
+    // The next event, or null for none, where the ring says it alone;
+    // false where the library must: the close's events to make.
+    bool pull(const event *&e) noexcept
+    {
+        if (ev_count == 0) {
+            current_in_ring = false;
+            e = nullptr;
+            return closing == close_step::none;
+        }
+        e = &events[ev_head];
+        ev_head = (ev_head + 1) & ev_mask;
+        --ev_count;
+        --borrowing;
+        current_in_ring = true;
+        return true;
+    }
+};
+
+} // namespace detail
 
 class TARVEX_EXTERN engine {
   public:
@@ -295,8 +411,8 @@ class TARVEX_EXTERN engine {
     result<void> feed(std::span<const std::uint8_t> octets, time_point now);
     // The octets to send, in order; valid until the next call that is not
     // const. written(n) marks the first n of them sent.
-    std::span<const std::uint8_t> to_write() const noexcept;
-    void written(std::size_t n) noexcept;
+    std::span<const std::uint8_t> to_write() const noexcept { return impl_->out.pending(); }
+    void written(std::size_t n) noexcept { impl_->out.take(n); }
     // The connection ended from below (EOF, reset): the session closes
     // (connection_lost), naming a PDU cut short.
     void disconnected(time_point now);
@@ -387,16 +503,21 @@ class TARVEX_EXTERN engine {
 
     // The next event, or null when there is none; the event stays valid
     // until the next call of next_event() or feed().
-    const event *next_event() noexcept;
+    const event *next_event() noexcept
+    {
+        const event *e;
+        return impl_->pull(e) ? e : next_event_rest();
+    }
     state current_state() const noexcept;
     role side() const noexcept;
 
   private:
-    explicit engine(detail::session_impl *impl) noexcept : impl_(impl) {}
+    explicit engine(detail::session_front *impl) noexcept : impl_(impl) {}
+    const event *next_event_rest() noexcept;
     result<std::uint32_t> send_record(std::uint32_t id, const void *rec, std::uint64_t user,
                                       time_point now);
     result<void> answer_record(token tok, std::uint32_t id, const void *rec, time_point now);
-    detail::session_impl *impl_;
+    detail::session_front *impl_;
 };
 
 } // namespace tarvex::session

@@ -110,26 +110,23 @@ engine::~engine()
 {
     if (!impl_)
         return;
-    detail::memory mem = impl_->mem;
-    impl_->piece[0].free(mem);
-    impl_->piece[1].free(mem);
-    impl_->out.free(mem);
-    impl_->table.free(mem);
-    impl_->tokens.free(mem);
-    impl_->events.free(mem);
-    impl_->retired.free(mem);
-    impl_->~session_impl();
-    mem.release(impl_, sizeof(session_impl));
+    session_impl &s = detail::inside(impl_);
+    detail::memory mem = s.mem;
+    s.piece[0].free(mem);
+    s.piece[1].free(mem);
+    s.out.free(mem);
+    s.table.free(mem);
+    s.tokens.free(mem);
+    s.events.free(mem);
+    s.retired.free(mem);
+    s.~session_impl();
+    mem.release(&s, sizeof(session_impl));
     impl_ = nullptr;
 }
 
-std::span<const std::uint8_t> engine::to_write() const noexcept { return impl_->out.pending(); }
-
-void engine::written(std::size_t n) noexcept { impl_->out.take(n); }
-
 void engine::disconnected(time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (now > s.now)
         s.now = now;
     if (s.st == state::closed)
@@ -148,16 +145,16 @@ void engine::disconnected(time_point now)
     s.close_with(close_reason::connection_lost, text);
 }
 
-bool engine::want_read() const noexcept { return impl_->st != state::closed; }
+bool engine::want_read() const noexcept { return detail::inside(impl_).st != state::closed; }
 bool engine::want_write() const noexcept { return !impl_->out.empty(); }
 bool engine::finished() const noexcept
 {
-    return impl_->st == state::closed && impl_->out.empty();
+    return detail::inside(impl_).st == state::closed && impl_->out.empty();
 }
 
 std::optional<time_point> engine::next_deadline() const noexcept
 {
-    const session_impl &s = *impl_;
+    const session_impl &s = detail::inside(impl_);
     if (s.st == state::closed)
         return std::nullopt;
     std::optional<time_point> at;
@@ -180,7 +177,7 @@ std::optional<time_point> engine::next_deadline() const noexcept
 
 void engine::advance(time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (now > s.now)
         s.now = now;
     s.run_timers();
@@ -281,15 +278,16 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
 {
     if (now > s.now)
         s.now = now;
-    if (!s.make_room(detail::step_events))
-        return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
     detail::pdu_index ix = detail::index_of(id);
     // The bits kept with the state pass nearly every send, a plain request
     // (in the window, not a bind) with the fewest tests; the full check
-    // says why one does not pass.
+    // says why one does not pass. A plain request makes no event, the
+    // others room for theirs.
     std::uint32_t bit = std::uint32_t{1} << ix;
     bool plain = (s.plain_sendable & bit) != 0 && s.in_window < s.opt.window && !s.paused;
     if (!plain) [[unlikely]] {
+        if (!s.make_room(detail::step_events))
+            return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
         bool passes =
             (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
             ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
@@ -338,7 +336,7 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
 result<std::uint32_t> engine::send_record(std::uint32_t id, const void *rec, std::uint64_t user,
                                           time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     return send_with(
         s, id, user, now, [&](detail::pdu_index ix) { return s.encode_quiet(ix, id, rec); },
         [&] { return s.write_record(id, rec); });
@@ -366,7 +364,7 @@ static result<std::uint32_t> whole_pdu(std::span<const std::uint8_t> pdu)
 result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::uint64_t user,
                                        time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     result<std::uint32_t> id = whole_pdu(pdu);
     if (!id)
         return id.error();
@@ -377,11 +375,11 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
 
 bool engine::can_send() const noexcept
 {
-    const session_impl &s = *impl_;
+    const session_impl &s = detail::inside(impl_);
     return s.st != state::closed && !s.unbinding && !s.paused && s.in_window < s.opt.window;
 }
 
-std::size_t engine::outstanding() const noexcept { return impl_->in_window; }
+std::size_t engine::outstanding() const noexcept { return detail::inside(impl_).in_window; }
 
 result<std::uint32_t> engine::bind(bind_type type, std::string_view system_id,
                                    std::string_view password, std::string_view system_type,
@@ -411,7 +409,7 @@ result<std::uint32_t> engine::bind(bind_type type, std::string_view system_id,
 
 result<void> engine::unbind(time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (now > s.now)
         s.now = now;
     if (s.st == state::closed)
@@ -435,7 +433,7 @@ result<void> engine::unbind(time_point now)
 
 void engine::close(time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (now > s.now)
         s.now = now;
     s.out.clear();
@@ -457,7 +455,10 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Quic
     if (!e)
         return fail(errc::bad_token, "tarvex::session::answer: no unanswered request has that token");
     detail::incoming req = *e;
-    if (!s.make_room(detail::step_events))
+    // Only an unbind or a bind changes anything once answered, and makes
+    // events: the test here spares every other answer the call.
+    bool changes = req.command_id == UNBIND || detail::is_bind(req.command_id);
+    if (changes && !s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::answer: no memory for its events");
     std::uint32_t resp = detail::response_id(req.command_id);
     std::size_t n = quick(resp);
@@ -472,16 +473,14 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Quic
     auto status = command_status{detail::load32(p + 8)};
     s.out.commit(n);
     s.drop_token(tok);
-    // Only an unbind or a bind changes anything once answered: the test
-    // here spares every other answer the call.
-    if (req.command_id == UNBIND || detail::is_bind(req.command_id))
+    if (changes)
         s.answered_request(req.command_id, status);
     return {};
 }
 
 result<void> engine::answer(token tok, command_status status, time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     return answer_with(
         s, tok, now, [](std::uint32_t) { return std::size_t{0}; },
         [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
@@ -489,7 +488,7 @@ result<void> engine::answer(token tok, command_status status, time_point now)
 
 result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec, time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     auto quick = [&](std::uint32_t resp) {
         return id == resp ? s.encode_quiet(detail::index_of(id), id, rec) : 0;
     };
@@ -504,7 +503,7 @@ result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec,
 
 result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     auto none = [](std::uint32_t) { return std::size_t{0}; };
     return answer_with(s, tok, now, none, [&](std::uint32_t resp) -> result<std::size_t> {
         result<std::uint32_t> id = whole_pdu(pdu);
@@ -520,7 +519,7 @@ result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, ti
 
 result<void> engine::answer_generic_nack(token tok, command_status status, time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (status == command_status::ESME_ROK)
         return fail(errc::bad_pdu, "tarvex::session::answer_generic_nack: a generic_nack "
                                    "carries an error status, not ESME_ROK")
@@ -540,7 +539,7 @@ result<void> engine::answer_generic_nack(token tok, command_status status, time_
 
 result<void> engine::forget(token tok)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     detail::incoming *e = s.token_entry(tok);
     if (!e)
         return fail(errc::bad_token, "tarvex::session::forget: no unanswered request has that token");
@@ -551,12 +550,12 @@ result<void> engine::forget(token tok)
     return {};
 }
 
-std::size_t engine::backlog() const noexcept { return impl_->backlog; }
+std::size_t engine::backlog() const noexcept { return detail::inside(impl_).backlog; }
 
-const event *engine::next_event() noexcept { return impl_->pull(); }
+const event *engine::next_event_rest() noexcept { return detail::inside(impl_).pull_rest(); }
 
-state engine::current_state() const noexcept { return impl_->st; }
+state engine::current_state() const noexcept { return detail::inside(impl_).st; }
 
-role engine::side() const noexcept { return impl_->opt.side; }
+role engine::side() const noexcept { return detail::inside(impl_).opt.side; }
 
 } // namespace tarvex::session

@@ -3,7 +3,8 @@
 //
 // next_event() hands out a pointer into the ring, not a copy (an event is
 // some 260 octets): the slot stays out of use until the next pull, and when
-// the ring grows meanwhile its old storage is kept until then.
+// the ring grows meanwhile its old storage is kept (retired) until the ring
+// grows again, the close's events are pulled or the engine ends.
 #include "session_impl.h"
 
 namespace tarvex::session::detail {
@@ -36,8 +37,9 @@ const event *session_impl::pull_rest() noexcept
     if (retired.data())
         retired.free(mem);
     current_in_ring = false;
-    if (ev_count > 0)
-        return pull();
+    const event *e = nullptr;
+    if (ev_count > 0 && pull(e))
+        return e;
     switch (closing) {
     case close_step::state_change:
         closing = close_step::unanswered;

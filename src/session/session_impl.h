@@ -99,11 +99,9 @@ struct decoded {
     }
 };
 
-// What the closing sequence of events has left to give: they are made as
-// they are pulled, from the table, so that a close needs no memory.
-enum class close_step : std::uint8_t { none, state_change, unanswered, closed, done };
-
-struct session_impl {
+// The output and the events are in session_front, which the engine's
+// inline calls reach.
+struct session_impl : session_front {
     options opt;
     memory mem;
     state st = state::open;
@@ -117,9 +115,6 @@ struct session_impl {
     int piece_at = 0;
     time_point now{};
     time_point last_rx{};
-
-    // --- output ---
-    byte_queue out;
 
     // --- requests of this side ---
     flat_array<outgoing> table;
@@ -175,22 +170,9 @@ struct session_impl {
     char peer_system_id[17] = {};
 
     // --- events ---
-    flat_array<event> events;
-    std::size_t ev_head = 0;
-    std::size_t ev_count = 0;
-    // The last event pulled lies in `events`, at the slot before ev_head
-    // while no event has been queued since.
-    bool current_in_ring = false;
-    std::size_t ev_mask = 0;      // the ring's capacity less 1
-    flat_array<event> retired;    // the ring's storage before it grew
     event current{window_open{}}; // the close's events, made when pulled
-    // Events to pull until none that borrows octets of the last feed is
-    // left: the count queued when the last of those was, less the pulls
-    // since (events leave in order).
-    std::size_t borrowing = 0;
 
     // --- close ---
-    close_step closing = close_step::none;
     state closed_from = state::open;
     close_reason why = close_reason::closed_here;
     char close_text[128] = {};
@@ -236,26 +218,10 @@ struct session_impl {
     {
         ++ev_count;
         if constexpr (borrows_input<E>)
-            borrowing = ev_count;
+            borrowing = static_cast<std::int64_t>(ev_count);
     }
-    // The next event: from the ring, inline, as every event pulled takes
-    // it; pull_rest frees the ring's storage retired by a growth and makes
-    // the close's events.
-    const event *pull() noexcept
-    {
-        if (retired.data() != nullptr) [[unlikely]]
-            return pull_rest();
-        if (ev_count == 0) {
-            current_in_ring = false;
-            return closing == close_step::none ? nullptr : pull_rest();
-        }
-        const event *e = &events[ev_head];
-        ev_head = (ev_head + 1) & ev_mask;
-        --ev_count;
-        borrowing -= borrowing != 0 ? 1 : 0;
-        current_in_ring = true;
-        return e;
-    }
+    // The next event where session_front::pull cannot give it: the
+    // close's events; frees the ring's storage retired by a growth.
     const event *pull_rest() noexcept;
 
     // output.cpp: each writes one whole PDU at the end of the output, or
@@ -448,6 +414,9 @@ struct session_impl {
 };
 
 result<void> fail(errc code, const char *text);
+
+// The engine's inside, from the front that the engine holds.
+inline session_impl &inside(session_front *f) noexcept { return static_cast<session_impl &>(*f); }
 
 } // namespace tarvex::session::detail
 

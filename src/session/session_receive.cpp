@@ -323,7 +323,7 @@ using detail::session_impl;
 
 result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
 {
-    session_impl &s = *impl_;
+    session_impl &s = detail::inside(impl_);
     if (s.st == state::closed)
         return {};
     if (s.borrowing > 0)
@@ -336,12 +336,16 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
     // Whole PDUs at the front, as nearly every one comes, taken without the
     // framer's call; frame() decides every other case below. A length of
     // 16 to max_pdu, in one test.
-    while (s.piece_len == 0 && in.size() >= 16 && s.st != state::closed) {
-        std::uint32_t length = detail::load32(in.data());
-        if (length - 16 > s.opt.max_pdu - 16 || length > in.size())
-            break;
-        s.receive(in.first(length));
-        in = in.subspan(length);
+    if (s.piece_len == 0) {
+        while (in.size() >= 16) {
+            std::uint32_t length = detail::load32(in.data());
+            if (length - 16 > s.opt.max_pdu - 16 || length > in.size())
+                break;
+            s.receive(in.first(length));
+            in = in.subspan(length);
+            if (s.st == state::closed)
+                break;
+        }
     }
     while (!in.empty() && s.st != state::closed) {
         if (s.piece_len == 0) {

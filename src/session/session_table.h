@@ -19,19 +19,21 @@ enum pdu_index : std::uint8_t {
 };
 
 // The place of each command_id in pdus.def, looked up by its response bit
-// and its low nine bits (every id of the 27 has no others): a table read
-// in place of a switch of 27 sparse cases, as this runs for every PDU sent
-// and received.
+// and its low nine bits (every id of the 27 has no others) as one index of
+// ten bits: a table read in place of a switch of 27 sparse cases, as this
+// runs for every PDU sent and received.
 inline constexpr std::uint32_t id_low_bits = 0x1FFu;
-using index_table = std::array<std::array<pdu_index, id_low_bits + 1>, 2>;
+using index_table = std::array<pdu_index, 2 * (id_low_bits + 1)>;
+
+// The table's index of a command_id that has no other bits.
+constexpr std::uint32_t index_key(std::uint32_t id) { return id >> 22 | (id & id_low_bits); }
 
 constexpr index_table make_index_table()
 {
     index_table t{};
-    for (auto &half : t)
-        for (pdu_index &ix : half)
-            ix = pdu_count;
-#define TVX_PDU(name, constant, id) t[(id) >> 31][(id) & id_low_bits] = ix_##name;
+    for (pdu_index &ix : t)
+        ix = pdu_count;
+#define TVX_PDU(name, constant, id) t[index_key(id)] = ix_##name;
 #include "def_frame/pdus.def"
     return t;
 }
@@ -41,9 +43,8 @@ inline constexpr index_table pdu_indexes = make_index_table();
 constexpr std::size_t indexed_pdus()
 {
     std::size_t n = 0;
-    for (const auto &half : pdu_indexes)
-        for (pdu_index ix : half)
-            n += ix != pdu_count;
+    for (pdu_index ix : pdu_indexes)
+        n += ix != pdu_count;
     return n;
 }
 static_assert(indexed_pdus() == pdu_count, "two command_ids share a place in the index table");
@@ -61,7 +62,7 @@ inline pdu_index index_of(std::uint32_t command_id) noexcept
 {
     if ((command_id & ~(0x80000000u | id_low_bits)) != 0)
         return pdu_count;
-    return pdu_indexes[command_id >> 31][command_id & id_low_bits];
+    return pdu_indexes[index_key(command_id)];
 }
 
 enum class cell : std::uint8_t {

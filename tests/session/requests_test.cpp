@@ -182,6 +182,35 @@ TEST(Timeouts, InSendOrderAndEachOnce)
     EXPECT_EQ(e.next_deadline(), at_ms(10000));
 }
 
+TEST(Timeouts, TheEventLastPulledStaysValidWhileTheQueueGrows)
+{
+    ts::options o;
+    o.window = 300;
+    o.response_timeout = std::chrono::seconds(1);
+    o.enquire_link_idle = ts::duration::zero();
+    ts::engine e = bound_esme(o);
+    ASSERT_TRUE(e.send(submit(), 1, at_ms(10)));
+    e.advance(at_ms(1010));
+    const ts::event *held = e.next_event();
+    ASSERT_NE(held, nullptr);
+    const std::string line = describe(*held);
+    EXPECT_EQ(line, "timed_out submit_sm seq=2 user=1");
+    // 200 time-outs at once: the queue grows more than once while the
+    // event pulled is held.
+    for (std::uint64_t u = 2; u < 202; ++u)
+        ASSERT_TRUE(e.send(submit(), u, at_ms(1020)));
+    e.advance(at_ms(3000));
+    EXPECT_EQ(describe(*held), line);
+    V ev = drain(e);
+    ASSERT_EQ(ev.size(), 200u);
+    EXPECT_EQ(ev.front(), "timed_out submit_sm seq=3 user=2");
+    EXPECT_EQ(ev.back(), "timed_out submit_sm seq=202 user=201");
+    // And once more from the grown queue.
+    ASSERT_TRUE(e.send(submit(), 300, at_ms(3000)));
+    e.advance(at_ms(5000));
+    EXPECT_EQ(drain(e), V{"timed_out submit_sm seq=203 user=300"});
+}
+
 // Every timer of a bound ESME in turn, each with no other running (a
 // response time-out; the idle enquire_link, again after its answer; a
 // throttling pause; unbind's drain),
