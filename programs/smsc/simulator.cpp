@@ -430,6 +430,13 @@ void simulator::hand_out(std::vector<delivery> &out)
 
 std::vector<delivery> simulator::due(millis now)
 {
+    std::vector<delivery> out;
+    due(now, out);
+    return out;
+}
+
+void simulator::due(millis now, std::vector<delivery> &out)
+{
     while (!timers_.empty() && timers_.top().at <= now) {
         timer t = timers_.top();
         timers_.pop();
@@ -452,9 +459,7 @@ std::vector<delivery> simulator::due(millis now)
             {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
         ++queued_receipts_;
     }
-    std::vector<delivery> out;
     hand_out(out);
-    return out;
 }
 
 void simulator::mo_failed(delivery d, millis now)

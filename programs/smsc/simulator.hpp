@@ -125,6 +125,8 @@ class simulator {
     // The receipts due by `now`, each for a receiving session of its account;
     // those of an account with no such session wait for one.
     std::vector<delivery> due(millis now);
+    // The same, added to `out`, whose room a caller keeps from call to call.
+    void due(millis now, std::vector<delivery> &out);
     // A receipt that could not go (its session went first) waits for the
     // next receiver of its account again.
     void requeue(delivery d);
