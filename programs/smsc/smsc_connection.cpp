@@ -108,7 +108,7 @@ void smsc_connection::pull_events(io::time_point now)
         } else if (auto *resp = std::get_if<session::response>(ev)) {
             // A deliver_sm_resp: the simulator counts it.
             if (resp->octets.size() >= 16)
-                (void)hub_.handle(here_.shard, sid_, resp->octets, wall_now(), woken);
+                (void)hub_.handle(here_.shard, sid_, resp->octets, seen_wall_, woken);
             if (resp->status == command_status::ESME_ROK)
                 mo_out_.erase(resp->user);
             else
@@ -156,7 +156,7 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         return;
     }
     std::vector<session_id> woken;
-    reply rep = hub_.handle(here_.shard, sid_, r.pdu.bytes(), wall_now(), woken);
+    reply rep = hub_.handle(here_.shard, sid_, r.pdu.bytes(), seen_wall_, woken);
     wake(woken);
     if (!rep.note.empty())
         line(log_level::warn, std::string(r.pdu.name()) + ": " + rep.note);

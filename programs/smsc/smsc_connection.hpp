@@ -100,7 +100,9 @@ class smsc_connection : public io::connection_handler {
     bool start_unbind(io::time_point now);
     void end_session();
     void line(log_level l, const std::string &text);
-    // Keeps the loop's time of this call, and the wall clock's with it.
+    // Keeps the loop's time of this call, and the wall clock's with it
+    // (the simulator's time for every PDU the call takes: one clock read
+    // a call, not one a PDU).
     void see(io::time_point now);
 
     hub &hub_;
