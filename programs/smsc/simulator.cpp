@@ -109,10 +109,10 @@ bool one_of(std::span<const std::uint8_t> pdu, command_id a, command_id b, comma
 }
 } // namespace
 
-bool simulator::needs_place(std::span<const std::uint8_t> pdu) const
+bool simulator::needs_place(std::span<const std::uint8_t> pdu)
 {
-    return store_.full_of_pending() &&
-           one_of(pdu, command_id::submit_sm, command_id::submit_multi, command_id::data_sm);
+    return one_of(pdu, command_id::submit_sm, command_id::submit_multi, command_id::data_sm) &&
+           !store_.reserve_place() && !store_.has_final();
 }
 
 bool simulator::is_bind(std::span<const std::uint8_t> pdu)

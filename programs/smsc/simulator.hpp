@@ -95,10 +95,12 @@ class simulator {
     // of another shard (query_sm, cancel_sm, replace_sm). The caller holds
     // whatever guards them while this one handles such a request.
     void set_peers(std::vector<simulator *> peers) { peers_ = std::move(peers); }
-    // A store full with none of this shard's messages final: a message
-    // request needs a place that another shard gives (give_place, then
-    // take_place here, and return_places after the request).
-    bool needs_place(std::span<const std::uint8_t> pdu) const;
+    // For a message request, a place in the store held before it is
+    // handled, so that other shards cannot fill the store in between;
+    // true when none is free and none of this shard's messages is final:
+    // another shard must give one (give_place, then take_place here).
+    // return_places after the request gives back what it did not use.
+    bool needs_place(std::span<const std::uint8_t> pdu);
     bool give_place() { return store_.give_place(); }
     void take_place() { store_.take_place(); }
     void return_places() { store_.return_places(); }
