@@ -26,7 +26,12 @@ constexpr std::uint64_t wake_tag = 0;
 // connection does not starve the others (level-triggered epoll comes back).
 constexpr int reads_per_event = 16;
 constexpr int write_rounds = 16;
-constexpr std::size_t scratch_size = 64 * 1024;
+// What one read takes at most. Small, so that the answers to the first PDUs
+// of a burst go out while the later ones are handled: two programs that
+// answer each other's windows then both work at once instead of in turn
+// (smload against tarvex-smsc, one connection with receipts: about 1.6
+// times the messages a second of 64 KiB reads).
+constexpr std::size_t scratch_size = 3 * 1024;
 constexpr std::chrono::milliseconds listener_pause{100};
 
 tarvex::error system_error(const char *what)
