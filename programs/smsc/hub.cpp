@@ -1,5 +1,7 @@
 #include "hub.hpp"
 
+#include <iterator>
+
 namespace tarvex::smsc {
 
 hub::hub(settings s, std::size_t shards) : board_(std::move(s))
@@ -86,7 +88,7 @@ reply hub::handle(std::size_t shard, session_id sid, std::span<const std::uint8_
     shard_state &sh = at(shard);
     if (shards_.size() > 1 && simulator::reaches_other_shards(pdu))
         return with_all(shard, now, true, woken, [&] { return sh.sim.handle(sid, pdu, now); });
-    std::vector<delivery> ds;
+    std::vector<delivery> &ds = sh.due;
     reply r;
     bool receives = false;
     {
@@ -109,7 +111,7 @@ reply hub::handle(std::size_t shard, session_id sid, std::span<const std::uint8_
         r = sh.sim.handle(sid, pdu, now);
         sh.sim.return_places();
         receives = simulator::is_bind(pdu) && (sh.sim.bound(sid) & (bind_rx | bind_trx));
-        ds = sh.sim.due(now);
+        sh.sim.due(now, ds);
     }
     // A receiver's mailbox is there from its bind to the end of its session.
     if (receives)
@@ -117,8 +119,10 @@ reply hub::handle(std::size_t shard, session_id sid, std::span<const std::uint8_
     // Its own thread pumps it: other threads need not.
     if (sh.last_pump.load(std::memory_order_relaxed) != now)
         sh.last_pump.store(now, std::memory_order_relaxed);
-    if (!ds.empty())
+    if (!ds.empty()) {
         post(ds, shard, woken);
+        ds.clear();
+    }
     return r;
 }
 
@@ -147,13 +151,14 @@ void hub::count_received(std::size_t shard, command_id id)
 void hub::pump(std::size_t shard, millis now, std::vector<session_id> &woken, millis idle)
 {
     shard_state &sh = at(shard);
-    std::vector<delivery> ds;
+    std::vector<delivery> &ds = sh.due;
     {
         std::lock_guard lock(sh.m);
-        ds = sh.sim.due(now);
+        sh.sim.due(now, ds);
     }
     sh.last_pump.store(now, std::memory_order_relaxed);
     post(ds, shard, woken);
+    ds.clear();
     if (idle <= 0 || shards_.size() < 2)
         return;
     for (auto &other : shards_) {
@@ -163,23 +168,29 @@ void hub::pump(std::size_t shard, millis now, std::vector<session_id> &woken, mi
         std::unique_lock lock(other->m, std::try_to_lock);
         if (!lock)
             continue;
-        ds = other->sim.due(now);
+        other->sim.due(now, ds);
         lock.unlock();
         other->last_pump.store(now, std::memory_order_relaxed);
         post(ds, shard, woken);
+        ds.clear();
     }
 }
 
 std::deque<delivery> hub::take(std::size_t shard, session_id sid)
 {
+    std::vector<delivery> box;
+    take(shard, sid, box);
+    return {std::make_move_iterator(box.begin()), std::make_move_iterator(box.end())};
+}
+
+void hub::take(std::size_t shard, session_id sid, std::vector<delivery> &into)
+{
+    into.clear();
     shard_state &sh = at(shard);
     std::lock_guard lock(sh.mail_m);
     auto it = sh.mail.find(sid);
-    if (it == sh.mail.end())
-        return {};
-    std::deque<delivery> out;
-    out.swap(it->second);
-    return out;
+    if (it != sh.mail.end())
+        into.swap(it->second);
 }
 
 std::vector<session_id> hub::mail_waiting(std::size_t shard)
@@ -200,11 +211,10 @@ void hub::give_back(std::size_t shard, session_id sid, std::deque<delivery> &res
         return;
     shard_state &sh = at(shard);
     std::lock_guard lock(sh.mail_m);
-    std::deque<delivery> &box = sh.mail[sid];
-    while (!rest.empty()) {
-        box.push_front(std::move(rest.back()));
-        rest.pop_back();
-    }
+    std::vector<delivery> &box = sh.mail[sid];
+    box.insert(box.begin(), std::make_move_iterator(rest.begin()),
+               std::make_move_iterator(rest.end()));
+    rest.clear();
 }
 
 bool hub::has_mail(std::size_t shard, session_id sid)
@@ -223,7 +233,7 @@ void hub::close_session(std::size_t shard, session_id sid)
         std::lock_guard lock(sh.m);
         sh.sim.close_session(sid);
     }
-    std::deque<delivery> rest;
+    std::vector<delivery> rest;
     {
         std::lock_guard lock(sh.mail_m);
         auto it = sh.mail.find(sid);

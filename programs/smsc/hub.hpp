@@ -51,6 +51,9 @@ class hub {
     void pump(std::size_t shard, millis now, std::vector<session_id> &woken, millis idle = 0);
     // What the session's mailbox holds, emptied.
     std::deque<delivery> take(std::size_t shard, session_id sid);
+    // The same into `into` (emptied first), whose room goes to the mailbox
+    // in exchange, so that neither side allocates once both have grown.
+    void take(std::size_t shard, session_id sid, std::vector<delivery> &into);
     // How mail that another thread leaves in the shard's mailboxes wakes
     // the shard's loop: called from that thread, once until the loop asks
     // mail_waiting. Set before the threads start.
@@ -103,11 +106,14 @@ class hub {
         std::mutex m; // sim
         simulator sim;
         std::mutex mail_m; // mail; never held with another lock
-        std::unordered_map<session_id, std::deque<delivery>> mail;
+        std::unordered_map<session_id, std::vector<delivery>> mail;
         std::atomic<millis> last_pump{0};
         std::function<void()> waker;
         std::atomic<bool> wake_pending{false};
         latency_histogram latency;
+        // What handle and pump take due, posted then cleared: used by the
+        // shard's own thread alone, as those calls are.
+        std::vector<delivery> due;
     };
     shard_state &at(std::size_t shard) { return *shards_[shard < shards_.size() ? shard : 0]; }
     // Deliveries to their sessions' mailboxes; those of `shard` noted in `woken`.

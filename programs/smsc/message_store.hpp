@@ -105,11 +105,19 @@ class message_store {
             f(m);
     }
 
-    // A store full of pending messages, where another shard may make room.
-    bool full_of_pending() const
+    // Holds a place under the shared limit for the next add, while one is
+    // free; false when none is: then this store makes room among its own
+    // final messages, or another shard gives a place.
+    bool reserve_place()
     {
-        return finals_.empty() && count_->load(std::memory_order_relaxed) >= limit_;
+        for (std::size_t n = count_->load(std::memory_order_relaxed); n < limit_;)
+            if (count_->compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) {
+                ++granted_;
+                return true;
+            }
+        return false;
     }
+    bool has_final() const { return !finals_.empty(); }
     // Drops the oldest final message and keeps its place under the limit
     // for another shard's store (given with take_place); false when there is none.
     bool give_place();

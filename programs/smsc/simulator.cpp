@@ -109,10 +109,10 @@ bool one_of(std::span<const std::uint8_t> pdu, command_id a, command_id b, comma
 }
 } // namespace
 
-bool simulator::needs_place(std::span<const std::uint8_t> pdu) const
+bool simulator::needs_place(std::span<const std::uint8_t> pdu)
 {
-    return store_.full_of_pending() &&
-           one_of(pdu, command_id::submit_sm, command_id::submit_multi, command_id::data_sm);
+    return one_of(pdu, command_id::submit_sm, command_id::submit_multi, command_id::data_sm) &&
+           !store_.reserve_place() && !store_.has_final();
 }
 
 bool simulator::is_bind(std::span<const std::uint8_t> pdu)
@@ -430,6 +430,13 @@ void simulator::hand_out(std::vector<delivery> &out)
 
 std::vector<delivery> simulator::due(millis now)
 {
+    std::vector<delivery> out;
+    due(now, out);
+    return out;
+}
+
+void simulator::due(millis now, std::vector<delivery> &out)
+{
     while (!timers_.empty() && timers_.top().at <= now) {
         timer t = timers_.top();
         timers_.pop();
@@ -452,9 +459,7 @@ std::vector<delivery> simulator::due(millis now)
             {std::move(d.message_id), std::move(d.pdu), 0, d.attempt});
         ++queued_receipts_;
     }
-    std::vector<delivery> out;
     hand_out(out);
-    return out;
 }
 
 void simulator::mo_failed(delivery d, millis now)

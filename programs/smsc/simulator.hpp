@@ -95,10 +95,12 @@ class simulator {
     // of another shard (query_sm, cancel_sm, replace_sm). The caller holds
     // whatever guards them while this one handles such a request.
     void set_peers(std::vector<simulator *> peers) { peers_ = std::move(peers); }
-    // A store full with none of this shard's messages final: a message
-    // request needs a place that another shard gives (give_place, then
-    // take_place here, and return_places after the request).
-    bool needs_place(std::span<const std::uint8_t> pdu) const;
+    // For a message request, a place in the store held before it is
+    // handled, so that other shards cannot fill the store in between;
+    // true when none is free and none of this shard's messages is final:
+    // another shard must give one (give_place, then take_place here).
+    // return_places after the request gives back what it did not use.
+    bool needs_place(std::span<const std::uint8_t> pdu);
     bool give_place() { return store_.give_place(); }
     void take_place() { store_.take_place(); }
     void return_places() { store_.return_places(); }
@@ -125,6 +127,8 @@ class simulator {
     // The receipts due by `now`, each for a receiving session of its account;
     // those of an account with no such session wait for one.
     std::vector<delivery> due(millis now);
+    // The same, added to `out`, whose room a caller keeps from call to call.
+    void due(millis now, std::vector<delivery> &out);
     // A receipt that could not go (its session went first) waits for the
     // next receiver of its account again.
     void requeue(delivery d);

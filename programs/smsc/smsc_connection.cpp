@@ -108,7 +108,7 @@ void smsc_connection::pull_events(io::time_point now)
         } else if (auto *resp = std::get_if<session::response>(ev)) {
             // A deliver_sm_resp: the simulator counts it.
             if (resp->octets.size() >= 16)
-                (void)hub_.handle(here_.shard, sid_, resp->octets, wall_now(), woken);
+                (void)hub_.handle(here_.shard, sid_, resp->octets, seen_wall_, woken);
             if (resp->status == command_status::ESME_ROK)
                 mo_out_.erase(resp->user);
             else
@@ -156,7 +156,7 @@ void smsc_connection::on_request(const session::request_received &r, io::time_po
         return;
     }
     std::vector<session_id> woken;
-    reply rep = hub_.handle(here_.shard, sid_, r.pdu.bytes(), wall_now(), woken);
+    reply rep = hub_.handle(here_.shard, sid_, r.pdu.bytes(), seen_wall_, woken);
     wake(woken);
     if (!rep.note.empty())
         line(log_level::warn, std::string(r.pdu.name()) + ": " + rep.note);
@@ -287,21 +287,28 @@ void smsc_connection::send_mail(io::time_point now)
     mail_came_ = false;
     if (!engine_ || !bound_ || cut_)
         return;
-    std::deque<delivery> mail = hub_.take(here_.shard, sid_);
-    for (delivery &d : mail)
-        outbox_.push_back(std::move(d));
-    while (!outbox_.empty() && engine_->can_send()) {
-        if (auto seq = send_delivery(outbox_.front(), now); !seq) {
-            if (seq.error().code() != static_cast<int>(session::errc::window_full) &&
-                seq.error().code() != static_cast<int>(session::errc::throttled)) {
-                line(log_level::warn, "receipt not sent: " + seq.error().text());
-                outbox_.pop_front();
-                continue;
-            }
-            break;
+    hub_.take(here_.shard, sid_, inbox_);
+    // What waited goes first; what just came goes straight from the
+    // mailbox's take, and what the window leaves of it waits behind.
+    outbox_.erase(outbox_.begin(),
+                  outbox_.begin() + static_cast<std::ptrdiff_t>(send_front(outbox_, now)));
+    std::size_t sent = outbox_.empty() ? send_front(inbox_, now) : 0;
+    for (std::size_t i = sent; i < inbox_.size(); ++i)
+        outbox_.push_back(std::move(inbox_[i]));
+    inbox_.clear();
+}
+
+template <class Seq> std::size_t smsc_connection::send_front(Seq &q, io::time_point now)
+{
+    std::size_t i = 0;
+    for (; i < q.size() && engine_->can_send(); ++i)
+        if (auto seq = send_delivery(q[i], now); !seq) {
+            if (seq.error().code() == static_cast<int>(session::errc::window_full) ||
+                seq.error().code() == static_cast<int>(session::errc::throttled))
+                break;
+            line(log_level::warn, "receipt not sent: " + seq.error().text());
         }
-        outbox_.pop_front();
-    }
+    return i;
 }
 
 void wake_sessions(loop_sessions &here, const std::vector<session_id> &sessions,

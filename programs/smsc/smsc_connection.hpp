@@ -86,6 +86,9 @@ class smsc_connection : public io::connection_handler {
     // The engine's octets, then the extra ones between its PDUs.
     std::size_t bytes_out(std::span<std::uint8_t> room);
     void send_mail(io::time_point now);
+    // Sends the deliveries at the front of `q` while the window takes
+    // them; gives how many are done with (sent, or refused for good).
+    template <class Seq> std::size_t send_front(Seq &q, io::time_point now);
     void send_receipt(delivery &d, io::time_point now);
     // Sends one deliver_sm, or an alert_notification when the delivery is
     // one; an MO message is kept until its answer comes.
@@ -97,7 +100,9 @@ class smsc_connection : public io::connection_handler {
     bool start_unbind(io::time_point now);
     void end_session();
     void line(log_level l, const std::string &text);
-    // Keeps the loop's time of this call, and the wall clock's with it.
+    // Keeps the loop's time of this call, and the wall clock's with it
+    // (the simulator's time for every PDU the call takes: one clock read
+    // a call, not one a PDU).
     void see(io::time_point now);
 
     hub &hub_;
@@ -109,7 +114,8 @@ class smsc_connection : public io::connection_handler {
     std::optional<session::engine> engine_;
     std::vector<held_answer> held_;
     std::deque<std::uint8_t> extra_out_; // doubled answers, after the engine's octets
-    std::deque<delivery> outbox_;
+    std::deque<delivery> outbox_;  // receipts the window has not taken yet
+    std::vector<delivery> inbox_;  // the mailbox's last take, its room kept
     std::unordered_map<std::uint64_t, delivery> mo_out_; // sent, by the engine's user tag
     std::uint64_t last_user_ = 0;
     std::unique_ptr<capture_file> capture_;

@@ -21,7 +21,9 @@ outcome utf8_to_8bit(const std::uint8_t *in, std::size_t n, std::uint8_t *out,
 outcome bit8_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size_t cap,
                      char32_t limit, bool replace)
 {
-    return to_utf8_loop(n, out, cap, replace, no_run, [&](std::size_t i, char32_t &c) {
+    // Receipts and most texts are plain ASCII: runs of it copied at once.
+    return to_utf8_loop(n, out, cap, replace, shared_to_utf8(in, n, out, cap),
+                        [&](std::size_t i, char32_t &c) {
         c = in[i] > limit ? bad : in[i];
         return std::size_t{1};
     });

@@ -103,12 +103,8 @@ outcome gsm7_septets(const std::uint8_t *in, std::size_t n, std::size_t *septets
 outcome gsm7_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size_t cap,
                      bool replace)
 {
-    auto shared = [&](std::size_t i, std::size_t w) {
-        std::size_t k = copy_shared_run(in + i, n - i, reinterpret_cast<std::uint8_t *>(out) + w,
-                                        cap - w);
-        return run{k, k};
-    };
-    return to_utf8_loop(n, out, cap, replace, shared, [&](std::size_t i, char32_t &c) {
+    return to_utf8_loop(n, out, cap, replace, shared_to_utf8(in, n, out, cap),
+                        [&](std::size_t i, char32_t &c) {
         std::uint8_t s = in[i];
         if (s > 0x7F) {
             c = bad;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "charset.h"
+#include "charset_block.h"
 #include "charset_utf8.h"
 
 namespace tarvex::charset {
@@ -103,6 +104,17 @@ outcome to_utf8_loop(std::size_t n, char *out, std::size_t cap, bool replace, Fa
 
 // A fast step for sets without one.
 constexpr auto no_run = [](std::size_t, std::size_t) { return run{}; };
+
+// The fast step to UTF-8 of a set whose octets that ASCII shares with
+// GSM 03.38 are those characters (GSM 03.38, IA5, Latin-1): copied as they are.
+inline auto shared_to_utf8(const std::uint8_t *in, std::size_t n, char *out, std::size_t cap)
+{
+    return [=](std::size_t i, std::size_t w) {
+        std::size_t k = copy_shared_run(in + i, n - i, reinterpret_cast<std::uint8_t *>(out) + w,
+                                        cap - w);
+        return run{k, k};
+    };
+}
 
 } // namespace tarvex::charset
 

@@ -27,6 +27,12 @@ constexpr std::uint64_t wake_tag = 0;
 constexpr int reads_per_event = 16;
 constexpr int write_rounds = 16;
 constexpr std::size_t scratch_size = 64 * 1024;
+// What a read takes at most when one connection alone is ready. Small, so
+// that the answers to the first PDUs of a burst go out while the later ones
+// are handled: two programs that answer each other's windows then both work
+// at once instead of in turn. With more connections ready the loop has
+// other work meanwhile, and whole reads cost fewer calls.
+constexpr std::size_t lone_read = 3 * 1024;
 constexpr std::chrono::milliseconds listener_pause{100};
 
 tarvex::error system_error(const char *what)
@@ -75,6 +81,7 @@ struct loop::state {
     time_point now = clock::now();
     std::mt19937_64 rng;
     std::vector<std::uint8_t> scratch = std::vector<std::uint8_t>(scratch_size);
+    std::size_t read_size = scratch_size; // of this round's reads
 
     ~state()
     {
@@ -361,7 +368,7 @@ struct loop::state {
     void readable(connection &c)
     {
         for (int i = 0; i < reads_per_event && can_read(c); ++i) {
-            io_outcome o = c.tr->read(scratch);
+            io_outcome o = c.tr->read(std::span(scratch).first(read_size));
             if (o.status == io_status::ok) {
                 c.h->on_bytes(std::span<const std::uint8_t>(scratch.data(), o.n), now);
                 if (!pull_and_write(c))
@@ -846,6 +853,7 @@ result<bool> loop::run_once(duration timeout)
         return system_error("epoll_wait");
     s.now = clock::now();
     s.resume_listeners();
+    s.read_size = n <= 1 ? lone_read : scratch_size;
     for (int i = 0; i < n; ++i) {
         std::uint64_t id = events[i].data.u64;
         if (id == wake_tag) {

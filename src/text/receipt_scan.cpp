@@ -150,7 +150,8 @@ std::optional<std::uint8_t> state_of_stat(std::string_view stat)
 
 std::string format_receipt(const receipt_views &fields)
 {
-    std::string out;
+    std::string_view values[receipt_fields];
+    std::size_t size = 0;
     for (int f = 0; f < receipt_fields; ++f) {
         if (!fields[f])
             continue;
@@ -163,11 +164,20 @@ std::string format_receipt(const receipt_views &fields)
                     break;
             v = v.substr(0, i);
         }
+        values[f] = v;
+        size += names[f].size() + 2 + v.size();
+    }
+    // Sized once: a simulator builds one of these for every message.
+    std::string out;
+    out.reserve(size);
+    for (int f = 0; f < receipt_fields; ++f) {
+        if (!fields[f])
+            continue;
         if (!out.empty())
             out += ' ';
         out += names[f];
         out += ':';
-        out += v;
+        out += values[f];
     }
     return out;
 }

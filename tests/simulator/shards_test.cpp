@@ -47,6 +47,36 @@ TEST_F(Shards, MessageOfAnotherShardIsQueriedReplacedAndCancelled)
     EXPECT_TRUE(h->take(1, 2).empty());
 }
 
+// A connection takes its mail into one vector time after time and gives
+// back what its window did not take: each take holds only what came since,
+// in order, and what was given back goes first.
+TEST_F(Shards, MailTakenIntoOneVectorHoldsWhatCameSince)
+{
+    ASSERT_EQ(bind(1, 1, bind_trx), command_status::ESME_ROK);
+    std::vector<delivery> box;
+    std::string a = submit(1, 1), b = submit(1, 1);
+    h->take(1, 1, box);
+    ASSERT_EQ(box.size(), 2u);
+    EXPECT_EQ(box[0].message_id, a);
+    EXPECT_EQ(box[1].message_id, b);
+    std::string c = submit(1, 1);
+    h->take(1, 1, box);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].message_id, c);
+
+    std::string d = submit(1, 1);
+    std::deque<delivery> rest;
+    rest.push_back(std::move(box[0]));
+    h->give_back(1, 1, rest);
+    EXPECT_TRUE(rest.empty());
+    h->take(1, 1, box);
+    ASSERT_EQ(box.size(), 2u);
+    EXPECT_EQ(box[0].message_id, c);
+    EXPECT_EQ(box[1].message_id, d);
+    h->take(1, 1, box);
+    EXPECT_TRUE(box.empty());
+}
+
 TEST_F(Shards, CancelByAddressReachesEveryShard)
 {
     ASSERT_EQ(bind(0, 1, bind_tx), command_status::ESME_ROK);

@@ -302,4 +302,37 @@ TEST(DataCoding, PicksTheCharacterSet)
     EXPECT_FALSE(encode("é", ia5_coding));
 }
 
+// Runs of plain ASCII go at once: what stops a run, anywhere in a long
+// text, still comes out as itself (or fails, or is replaced).
+TEST(DataCoding, EightBitSetsReadPastTheirAsciiRuns)
+{
+    struct Row {
+        const char *name;
+        std::uint8_t coding;
+        std::string octets; // the message's octets as text
+        bool replace;
+        std::optional<std::string> utf8;
+    };
+    const std::string abc = "abcdefghijklmnopqrstuvwxyz"; // past one block of 16
+    const Row rows[] = {
+        {"Latin-1 letter after a block", latin1_coding, abc.substr(0, 20) + "\xE9xyz", false,
+         abc.substr(0, 20) + "\xC3\xA9xyz"},
+        {"IA5 marks inside and after runs", ia5_coding, "ab$cd" + abc + "@[\\]^_`{|}~\n\r\x7F",
+         false, "ab$cd" + abc + "@[\\]^_`{|}~\n\r\x7F"},
+        {"IA5 stops at 0x80 after a block", ia5_coding, abc + "\x80", false, std::nullopt},
+        {"IA5 replaces 0x80 after a block", ia5_coding, abc + "\x80z", true,
+         abc + "\xEF\xBF\xBDz"},
+        {"Latin-1 controls and NUL", latin1_coding, abc.substr(0, 17) + std::string(1, '\0') + "\t",
+         false, abc.substr(0, 17) + std::string(1, '\0') + "\t"},
+    };
+    for (const Row &r : rows) {
+        Bytes in(r.octets.begin(), r.octets.end());
+        auto out = decode(in, r.coding, r.replace);
+        ASSERT_EQ(out.has_value(), r.utf8.has_value()) << r.name;
+        if (r.utf8) {
+            EXPECT_EQ(*out, *r.utf8) << r.name;
+        }
+    }
+}
+
 } // namespace
