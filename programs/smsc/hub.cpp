@@ -217,14 +217,6 @@ void hub::give_back(std::size_t shard, session_id sid, std::deque<delivery> &res
     rest.clear();
 }
 
-bool hub::has_mail(std::size_t shard, session_id sid)
-{
-    shard_state &sh = at(shard);
-    std::lock_guard lock(sh.mail_m);
-    auto it = sh.mail.find(sid);
-    return it != sh.mail.end() && !it->second.empty();
-}
-
 void hub::close_session(std::size_t shard, session_id sid)
 {
     shard_state &sh = at(shard);

@@ -28,7 +28,6 @@ class hub {
     // `shards`: one for each loop thread (at least one).
     explicit hub(settings s, std::size_t shards = 1);
 
-    std::size_t shards() const { return shards_.size(); }
     session_id new_session() { return ++last_session_; }
     // The settings no request changes (read without a lock).
     const settings &config() const { return board_.config(); }
@@ -66,7 +65,6 @@ class hub {
     std::vector<session_id> mail_waiting(std::size_t shard);
     // Receipts a session could not send go back before what came since.
     void give_back(std::size_t shard, session_id sid, std::deque<delivery> &rest);
-    bool has_mail(std::size_t shard, session_id sid);
     // The session ended: its unsent receipts wait for another receiver.
     void close_session(std::size_t shard, session_id sid);
 
