@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -233,14 +234,47 @@ template <class T> class [[nodiscard]] result {
     std::variant<T, tarvex::error> v_;
 };
 
-// result<void>: success, or an error.
+// result<void>: success, or an error. The error lives in a union, made
+// only on failure: a success, the common case of every call, is one flag
+// to set and to test.
 template <> class [[nodiscard]] result<void> {
   public:
     using value_type = void;
     using error_type = tarvex::error;
 
-    result() = default;
-    result(tarvex::error e) : ok_(false), e_(std::move(e)) {}
+    result() noexcept {}
+    result(tarvex::error e) : ok_(false) { new (&e_) tarvex::error(std::move(e)); }
+    result(const result &o) : ok_(o.ok_)
+    {
+        if (!ok_)
+            new (&e_) tarvex::error(o.e_);
+    }
+    result(result &&o) noexcept : ok_(o.ok_)
+    {
+        if (!ok_)
+            new (&e_) tarvex::error(std::move(o.e_));
+    }
+    result &operator=(const result &o)
+    {
+        if (this != &o) {
+            reset();
+            if (!o.ok_)
+                new (&e_) tarvex::error(o.e_);
+            ok_ = o.ok_;
+        }
+        return *this;
+    }
+    result &operator=(result &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            if (!o.ok_)
+                new (&e_) tarvex::error(std::move(o.e_));
+            ok_ = o.ok_;
+        }
+        return *this;
+    }
+    ~result() { reset(); }
 
     explicit operator bool() const noexcept { return ok_; }
     bool has_value() const noexcept { return ok_; }
@@ -292,8 +326,18 @@ template <> class [[nodiscard]] result<void> {
 #endif
 
   private:
+    void reset() noexcept
+    {
+        if (!ok_) {
+            e_.~error();
+            ok_ = true;
+        }
+    }
+
     bool ok_ = true;
-    tarvex::error e_;
+    union {
+        tarvex::error e_;
+    };
 };
 
 } // namespace tarvex

@@ -65,6 +65,40 @@ TEST(Result, MonadicCallsPassTheErrorOn)
     EXPECT_EQ(calls, 2);
 }
 
+// result<void> keeps its error in a union made on failure only: every copy,
+// move and assignment between a success and a failure keeps the error's
+// text whole and leaks nothing (the sanitizer build checks the second).
+TEST(Result, VoidResultsCopyMoveAndAssignAcrossStates)
+{
+    // A text longer than any string's inline buffer, so that it lives on
+    // the heap and a double free or a leak shows.
+    const std::string text(100, 'x');
+    auto failure = [&] { return result<void>(error(errc::nomem, text)); };
+    auto holds = [&](const result<void> &r, bool ok) {
+        return ok ? bool(r) : !r && r.error() == error(errc::nomem, text);
+    };
+    for (bool from_ok : {true, false}) {
+        for (bool to_ok : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "from ok " << from_ok << ", to ok " << to_ok);
+            result<void> from = from_ok ? result<void>() : failure();
+            result<void> copied = from;
+            EXPECT_TRUE(holds(copied, from_ok));
+            result<void> to = to_ok ? result<void>() : failure();
+            to = from;
+            EXPECT_TRUE(holds(to, from_ok));
+            EXPECT_TRUE(holds(from, from_ok));
+            result<void> moved_to = to_ok ? result<void>() : failure();
+            moved_to = std::move(copied);
+            EXPECT_TRUE(holds(moved_to, from_ok));
+            result<void> built(std::move(moved_to));
+            EXPECT_TRUE(holds(built, from_ok));
+            const result<void> &same = to;
+            to = same; // assigned to itself
+            EXPECT_TRUE(holds(to, from_ok));
+        }
+    }
+}
+
 TEST(Result, ErrorsCompareAndConvertToErrorCode)
 {
     error e(TARVEX_ECSTR, "tarvex::decode: submit_sm.source_addr at octet 20: no NUL");
