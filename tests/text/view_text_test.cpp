@@ -3,6 +3,7 @@
 // view carries what a record cannot, a message_payload above 1024 octets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -157,8 +158,8 @@ TEST(TextOnViews, DataSmPartsAboveARecordsParameter)
     EXPECT_EQ((*ev)[0].kind, event_kind::complete);
     EXPECT_EQ((*ev)[0].msg.reference, 300);
     EXPECT_EQ((*ev)[0].msg.data, [] {
-        Bytes b(1100, 'a');
-        b.insert(b.end(), 1100, 'b');
+        Bytes b(2200, 'a');
+        std::fill(b.begin() + 1100, b.end(), 'b');
         return b;
     }());
 }
