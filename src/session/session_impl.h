@@ -346,11 +346,13 @@ struct session_impl : session_front {
                 return false;
             slot = static_cast<std::uint32_t>(tokens_used++);
         }
-        if (++generation == 0)
-            generation = 1;
-        tokens[slot] = {seq, id, generation, nil};
+        // Kept in a local: the store to tokens[] could alias the member.
+        std::uint32_t g = generation + 1;
+        g += g == 0;
+        generation = g;
+        tokens[slot] = {seq, id, g, nil};
         ++backlog;
-        t = {slot, generation};
+        t = {slot, g};
         return true;
     }
     incoming *token_entry(token t) noexcept
@@ -376,6 +378,10 @@ struct session_impl : session_front {
     // `c`: the table's verdict on the request.
     void receive_request(std::span<const std::uint8_t> p, pdu_index ix, std::uint32_t id,
                          cell c) noexcept;
+    [[gnu::noinline]] void receive_other_request(std::span<const std::uint8_t> p, pdu_index ix,
+                                                 std::uint32_t id, cell c) noexcept;
+    request_received *decode_request(std::span<const std::uint8_t> p, pdu_index ix,
+                                     std::uint32_t id, std::uint32_t seq, cell c) noexcept;
     void receive_response(std::span<const std::uint8_t> p, pdu_index ix,
                           std::uint32_t id) noexcept;
     [[gnu::noinline]] void receive_ruled(std::span<const std::uint8_t> p, pdu_index ix,

@@ -97,17 +97,50 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
         s.out_of_memory();
 }
 
-// A PDU of the peer that takes a response. It is decoded into the slot of
-// the event that reports it (receive made the room), uncounted until the
-// request is taken: a refusal's event takes the slot over.
+// A request of the peer, decoded into the slot of the event that reports
+// it (receive made the room), uncounted until the request is taken; null
+// when it does not decode and is refused, the refusal's event taking the
+// slot over.
+[[gnu::always_inline]] inline request_received *
+session_impl::decode_request(std::span<const std::uint8_t> p, pdu_index ix, std::uint32_t id,
+                             std::uint32_t seq, cell c) noexcept
+{
+    int failed;
+    request_received *r = &next_slot().emplace<request_received>(
+        made_by([&] { return request_received{{}, decoded{ix, p, failed}}; }));
+    if (failed != 0) [[unlikely]] {
+        refuse_request(*this, p, id, seq, c, problem::malformed, "a request that does not decode",
+                       status_for(failed), failed);
+        return nullptr;
+    }
+    return r;
+}
+
+// A PDU of the peer that takes a response. Nearly every request is plain:
+// one that may come, for the application to answer, with room in the
+// backlog; its steps alone are inline, the others' checks are in
+// receive_other_request.
 [[gnu::always_inline]] inline void session_impl::receive_request(std::span<const std::uint8_t> p,
                                                                  pdu_index ix, std::uint32_t id,
                                                                  cell c) noexcept
 {
+    if (c != cell::yes || (plain_requests_in & std::uint32_t{1} << ix) == 0 ||
+        backlog >= opt.incoming_backlog) [[unlikely]]
+        return receive_other_request(p, ix, id, c);
+    std::uint32_t seq = load32(p.data() + 12);
+    request_received *r = decode_request(p, ix, id, seq, c);
+    if (!r)
+        return;
+    if (!take_token(seq, id, r->tok)) [[unlikely]]
+        return out_of_memory();
+    commit_slot<request_received>();
+}
+
+void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_index ix,
+                                         std::uint32_t id, cell c) noexcept
+{
     session_impl &s = *this;
     std::uint32_t seq = load32(p.data() + 12);
-    // Nearly every request is plain: one that may come, for the
-    // application to answer; the checks of the others are skipped.
     bool plain = c == cell::yes && (s.plain_requests_in & std::uint32_t{1} << ix) != 0;
     if (!plain) {
         if (c != cell::yes)
@@ -118,12 +151,9 @@ void keep_system_id(session_impl &s, std::string_view sid) noexcept
                                   "a bind while another awaits its answer",
                                   command_status::ESME_RINVBNDSTS, 0);
     }
-    int failed;
-    request_received *r = &s.next_slot().emplace<request_received>(
-        made_by([&] { return request_received{{}, decoded{ix, p, failed}}; }));
-    if (failed != 0) [[unlikely]]
-        return refuse_request(s, p, id, seq, c, problem::malformed,
-                              "a request that does not decode", status_for(failed), failed);
+    request_received *r = decode_request(p, ix, id, seq, c);
+    if (!r)
+        return;
     if (!plain) {
         bool automatic = id == ENQUIRE_LINK ? s.opt.answer_enquire_link
                          : id == UNBIND     ? s.opt.answer_unbind
