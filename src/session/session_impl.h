@@ -210,8 +210,10 @@ struct session_impl : session_front {
     // few slots in use stay in the cache.
     event &next_slot() noexcept
     {
-        if (ev_count == 0)
-            ev_head = current_in_ring && ev_head == 1 ? 1 : 0;
+        // Without a branch: nearly every step of a session with one
+        // request in flight finds the ring empty, and of a loaded one not.
+        std::size_t front = std::size_t{current_in_ring} & std::size_t{ev_head == 1};
+        ev_head = ev_count == 0 ? front : ev_head;
         return events[(ev_head + ev_count) & ev_mask];
     }
     template <class E> void commit_slot() noexcept
@@ -291,10 +293,12 @@ struct session_impl : session_front {
     void unlink(std::uint32_t slot) noexcept
     {
         outgoing &o = table[slot];
-        if (o.prev != nil)
-            table[o.prev].next = o.next;
-        else
+        // Responses mostly come in the order of their requests: the one
+        // answered is at the head.
+        if (o.prev == nil) [[likely]]
             head = o.next;
+        else
+            table[o.prev].next = o.next;
         if (o.next != nil)
             table[o.next].prev = o.prev;
         else
@@ -384,6 +388,9 @@ struct session_impl : session_front {
                                      std::uint32_t id, std::uint32_t seq, cell c) noexcept;
     void receive_response(std::span<const std::uint8_t> p, pdu_index ix,
                           std::uint32_t id) noexcept;
+    // The steps of a response that is not plain (see receive_response).
+    [[gnu::noinline]] void response_rest(const outgoing &o, const response &r,
+                                         int failed) noexcept;
     [[gnu::noinline]] void receive_ruled(std::span<const std::uint8_t> p, pdu_index ix,
                                          std::uint32_t id) noexcept;
     void unframable(std::span<const std::uint8_t> head, std::string_view reason) noexcept;

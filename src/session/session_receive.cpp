@@ -222,7 +222,19 @@ void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_in
         s.out_of_memory();
 }
 
-// A response of the peer: the end of the request it answers.
+// A response that answers no outstanding request.
+[[gnu::noinline]] static void receive_unexpected(session_impl &s, std::span<const std::uint8_t> p,
+                                                 std::uint32_t id, std::uint32_t seq) noexcept
+{
+    if (!s.push(protocol_error{problem::unexpected_response, "a response to no outstanding request",
+                               id, seq, std::nullopt, 0, p}))
+        s.out_of_memory();
+}
+
+// A response of the peer: the end of the request it answers. Nearly every
+// one is plain: ESME_ROK to a request that is not a bind, decoded, with
+// no refused send or unbind waiting; the others' steps are in
+// response_rest.
 [[gnu::always_inline]] inline void session_impl::receive_response(std::span<const std::uint8_t> p,
                                                                   pdu_index ix,
                                                                   std::uint32_t id) noexcept
@@ -231,13 +243,8 @@ void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_in
     std::uint32_t seq = load32(p.data() + 12);
     auto status = command_status{load32(p.data() + 8)};
     std::uint32_t at = s.find(seq, id);
-    if (at == nil) {
-        if (!s.push(protocol_error{problem::unexpected_response,
-                                   "a response to no outstanding request", id, seq, std::nullopt,
-                                   0, p}))
-            s.out_of_memory();
-        return;
-    }
+    if (at == nil) [[unlikely]]
+        return receive_unexpected(s, p, id, seq);
     outgoing &o = s.table[at];
     if (o.kind != slot_kind::live) [[unlikely]] {
         outgoing other = o;
@@ -257,10 +264,25 @@ void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_in
     if (failed != 0) [[unlikely]]
         r.pdu.reset();
     s.commit_slot<response>();
+    if (failed != 0 || status != command_status::ESME_ROK || is_bind(o.command_id) || s.refused ||
+        s.unbinding) [[unlikely]]
+        return s.response_rest(o, r, failed);
+    s.pause_next = s.opt.throttle_pause;
+}
+
+// What it needs it reads again from the response's event, so that the
+// plain path keeps nothing for it across the decode.
+void session_impl::response_rest(const outgoing &o, const response &r, int failed) noexcept
+{
+    session_impl &s = *this;
+    std::span<const std::uint8_t> p = r.octets;
+    std::uint32_t id = load32(p.data() + 4);
+    std::uint32_t seq = r.sequence_number;
+    command_status status = r.status;
     if (failed != 0 && !s.push(protocol_error{problem::malformed, "a response that does not decode",
                                               id, seq, std::nullopt, failed, p}))
         return s.out_of_memory();
-    if (is_bind(o.command_id)) [[unlikely]] {
+    if (is_bind(o.command_id)) {
         s.bind_pending = false;
         if (status == command_status::ESME_ROK) {
             keep_system_id(s, r.pdu ? system_id(*r.pdu) : std::string_view());
