@@ -10,8 +10,13 @@
 //  - BM_session_submit_round_trip: one request in flight at a time;
 //  - BM_session_submit_window/N: N submit_sm sent, then the SMSC fed them
 //    in one chunk and answering each, then the ESME fed the N responses in
-//    one chunk; time per round trip.
+//    one chunk; time per round trip;
+//  - BM_session_to_codec_ratio: one request in flight and the floor in
+//    batches that take turns, their ratio as a counter.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <tarvex/session.hpp>
 #include <tarvex/tarvex.hpp>
@@ -148,7 +153,21 @@ void BM_session_submit_window(benchmark::State &state)
 
 // The floor: encode the submit_sm, decode it into a view, encode the
 // submit_sm_resp, decode it into a view; the same records and PDUs as the
-// engine's rows.
+// engine's rows. False when the codec refuses its own PDUs.
+bool codec_round_trip(const tarvex::record<submit_sm_t> &sm,
+                      const tarvex::record<submit_sm_resp_t> &resp, std::span<std::uint8_t> a,
+                      std::span<std::uint8_t> b)
+{
+    auto n = tarvex::encode(sm, a);
+    auto v = tarvex::decode(std::span<const std::uint8_t>(a.data(), n ? *n : 0));
+    auto m = tarvex::encode(resp, b);
+    auto w = tarvex::decode(std::span<const std::uint8_t>(b.data(), m ? *m : 0));
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(w);
+    benchmark::ClobberMemory();
+    return v && w;
+}
+
 void BM_codec_submit_round_trip(benchmark::State &state)
 {
     tarvex::record<submit_sm_t> sm = bench::rt_submit_sm();
@@ -156,25 +175,58 @@ void BM_codec_submit_round_trip(benchmark::State &state)
     std::uint8_t a[1024];
     std::uint8_t b[256];
     std::uint64_t before = bench::allocations();
-    for (auto _ : state) {
-        auto n = tarvex::encode(sm, std::span<std::uint8_t>(a));
-        auto v = tarvex::decode(std::span<const std::uint8_t>(a, n ? *n : 0));
-        auto m = tarvex::encode(resp, std::span<std::uint8_t>(b));
-        auto w = tarvex::decode(std::span<const std::uint8_t>(b, m ? *m : 0));
-        if (!v || !w) {
+    for (auto _ : state)
+        if (!codec_round_trip(sm, resp, a, b)) {
             state.SkipWithError("the codec refused its own PDUs");
             return;
         }
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(w);
-        benchmark::ClobberMemory();
-    }
     state.counters["allocs"] = benchmark::Counter(
         static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
+}
+
+// The ratio itself, one request in flight: batches of the floor and of
+// the engine's round trips take turns, each timed by the clock, and the
+// fastest batch of each is kept. The machine's changes of speed, which
+// move the separate rows from run to run, fall on both alike.
+//  - ratio: the engine's fastest batch over the floor's;
+//  - engine_ns, floor_ns: a round trip in each fastest batch.
+void BM_session_to_codec_ratio(benchmark::State &state)
+{
+    constexpr int batch = 200;
+    pair_of p = bound_pair(1);
+    tarvex::record<submit_sm_t> sm = bench::rt_submit_sm();
+    tarvex::record<submit_sm_resp_t> resp = a_resp();
+    std::uint8_t a[1024];
+    std::uint8_t b[256];
+    ts::time_point now{};
+    std::uint64_t user = 1;
+    using clock = std::chrono::steady_clock;
+    double floor_best = 1e300, engine_best = 1e300;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        for (int i = 0; i < batch; ++i)
+            if (!codec_round_trip(sm, resp, a, b)) {
+                state.SkipWithError("the codec refused its own PDUs");
+                return;
+            }
+        auto t1 = clock::now();
+        for (int i = 0; i < batch; ++i, ++user)
+            if (!round_trips(p, sm, resp, 1, user, now)) {
+                state.SkipWithError("a round trip went wrong");
+                return;
+            }
+        auto t2 = clock::now();
+        floor_best = std::min(floor_best, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        engine_best = std::min(engine_best, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
+    state.counters["ratio"] = engine_best / floor_best;
+    state.counters["engine_ns"] = engine_best / batch;
+    state.counters["floor_ns"] = floor_best / batch;
 }
 
 BENCHMARK(BM_codec_submit_round_trip);
 BENCHMARK(BM_session_submit_round_trip);
 BENCHMARK(BM_session_submit_window)->Arg(10)->Arg(100);
+BENCHMARK(BM_session_to_codec_ratio);
 
 } // namespace

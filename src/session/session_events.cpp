@@ -5,6 +5,9 @@
 // some 260 octets): the slot stays out of use until the next pull, and when
 // the ring grows meanwhile its old storage is kept (retired) until the ring
 // grows again, the close's events are pulled or the engine ends.
+#include <algorithm>
+#include <cstdint>
+
 #include "session_impl.h"
 
 namespace tarvex::session::detail {
@@ -29,7 +32,31 @@ bool session_impl::grow_events(std::size_t n) noexcept
     events.swap(bigger);
     ev_mask = events.capacity() - 1;
     ev_head = 0;
+    decode_offset = ~std::uintptr_t{0};
     return true;
+}
+
+namespace {
+// Whether an event at `at` and the `n` octets at `p` share no low 12
+// address bits.
+bool clear_of(std::uintptr_t at, const void *p, std::size_t n) noexcept
+{
+    constexpr std::uintptr_t page = 4096;
+    std::uintptr_t gap = (at - reinterpret_cast<std::uintptr_t>(p)) & (page - 1);
+    return gap >= n && gap <= page - sizeof(event);
+}
+} // namespace
+
+void session_impl::choose_decode_front(const std::uint8_t *in, std::size_t held) noexcept
+{
+    std::size_t tries = std::min<std::size_t>(16, ev_mask + 1);
+    auto at = reinterpret_cast<std::uintptr_t>(events.data());
+    std::size_t h = 0;
+    for (; h < tries; ++h, at += sizeof(event))
+        if (h != held && clear_of(at, in, input_span) && clear_of(at, this, hot_state))
+            break;
+    decode_front = h < tries ? h : held == 0 ? 1 : 0;
+    decode_offset = reinterpret_cast<std::uintptr_t>(in) & 4095;
 }
 
 const event *session_impl::pull_rest() noexcept

@@ -12,6 +12,8 @@
 #ifndef TARVEX_SESSION_IMPL_H
 #define TARVEX_SESSION_IMPL_H
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -170,6 +172,10 @@ struct session_impl : session_front {
     char peer_system_id[17] = {};
 
     // --- events ---
+    // The slot an empty ring decodes into for input at the page offset
+    // decode_offset (see slot_to_decode); no offset is above 4095.
+    std::uintptr_t decode_offset = ~std::uintptr_t{0};
+    std::size_t decode_front = 0;
     event current{window_open{}}; // the close's events, made when pulled
 
     // --- close ---
@@ -216,6 +222,30 @@ struct session_impl : session_front {
         ev_head = ev_count == 0 ? front : ev_head;
         return events[(ev_head + ev_count) & ev_mask];
     }
+    // The slot a PDU of the peer is decoded into. An empty ring may start
+    // at any slot but the one still held: one is taken whose low 12
+    // address bits keep clear of those of the input and of the engine's
+    // own state that each step reads (the first hot_state octets of this
+    // object), since a load whose address matches an earlier store's in
+    // those bits waits for that store (4K aliasing), and the view's stores
+    // come between such loads. Buffers of one size from one allocator
+    // often start at the same place in their pages, and a program reads
+    // into the same buffer again and again: the choice is kept for the
+    // input's page offset.
+    static constexpr std::size_t hot_state = 0x240;
+    static constexpr std::size_t input_span = 1024;
+    event &slot_to_decode(std::span<const std::uint8_t> pdu) noexcept
+    {
+        if (ev_count != 0)
+            return events[(ev_head + ev_count) & ev_mask];
+        std::size_t held = current_in_ring ? (ev_head - 1) & ev_mask : ev_mask + 1;
+        std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(pdu.data()) & 4095;
+        if (offset != decode_offset || decode_front == held) [[unlikely]]
+            choose_decode_front(pdu.data(), held);
+        ev_head = decode_front;
+        return events[ev_head];
+    }
+    void choose_decode_front(const std::uint8_t *in, std::size_t held) noexcept;
     template <class E> void commit_slot() noexcept
     {
         ++ev_count;
@@ -356,7 +386,12 @@ struct session_impl : session_front {
         generation = g;
         tokens[slot] = {seq, id, g, nil};
         ++backlog;
-        t = {slot, g};
+        // One 8-octet store: the token is read back whole (passed by
+        // value to answer()), and a load that spans two stores waits for
+        // both to reach the cache instead of taking their data.
+        std::uint64_t whole = slot | std::uint64_t{g} << 32;
+        static_assert(sizeof(token) == sizeof whole && offsetof(token, generation) == 4);
+        t = std::bit_cast<token>(whole);
         return true;
     }
     incoming *token_entry(token t) noexcept

@@ -106,7 +106,7 @@ session_impl::decode_request(std::span<const std::uint8_t> p, pdu_index ix, std:
                              std::uint32_t seq, cell c) noexcept
 {
     int failed;
-    request_received *r = &next_slot().emplace<request_received>(
+    request_received *r = &slot_to_decode(p).emplace<request_received>(
         made_by([&] { return request_received{{}, decoded{ix, p, failed}}; }));
     if (failed != 0) [[unlikely]] {
         refuse_request(*this, p, id, seq, c, problem::malformed, "a request that does not decode",
@@ -257,7 +257,7 @@ void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_in
     o.kind = slot_kind::free;
     // Decoded into the event's slot (receive made the room).
     int failed;
-    response &r = s.next_slot().emplace<response>(made_by([&] {
+    response &r = s.slot_to_decode(p).emplace<response>(made_by([&] {
         return response{o.user, command_id{o.command_id}, seq, status, p,
                         std::optional<pdu_view>(std::in_place, decoded{ix, p, failed})};
     }));
