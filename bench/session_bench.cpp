@@ -154,9 +154,11 @@ void BM_session_submit_window(benchmark::State &state)
 // The floor: encode the submit_sm, decode it into a view, encode the
 // submit_sm_resp, decode it into a view; the same records and PDUs as the
 // engine's rows. False when the codec refuses its own PDUs.
-bool codec_round_trip(const tarvex::record<submit_sm_t> &sm,
-                      const tarvex::record<submit_sm_resp_t> &resp, std::span<std::uint8_t> a,
-                      std::span<std::uint8_t> b)
+// Inline, as the floor's row had it in its loop.
+[[gnu::always_inline]] inline bool codec_round_trip(const tarvex::record<submit_sm_t> &sm,
+                                                    const tarvex::record<submit_sm_resp_t> &resp,
+                                                    std::span<std::uint8_t> a,
+                                                    std::span<std::uint8_t> b)
 {
     auto n = tarvex::encode(sm, a);
     auto v = tarvex::decode(std::span<const std::uint8_t>(a.data(), n ? *n : 0));
