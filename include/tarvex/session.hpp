@@ -277,6 +277,21 @@ namespace detail {
 // containers it holds: private to the library.
 struct memory;
 
+// The command_ids in the order of pdus.def, the order of the library's
+// tables of encoders and decoders, and the place of one of them there: a
+// record's place is known where it is sent, which spares each send and
+// answer the lookup.
+inline constexpr std::uint32_t pdu_ids[] = {
+#define TVX_PDU(name, constant, id) id,
+#include "def_frame/pdus.def"
+};
+template <std::uint32_t Id> inline constexpr std::uint8_t place_of = [] {
+    std::uint8_t i = 0;
+    while (pdu_ids[i] != Id)
+        ++i;
+    return i;
+}();
+
 // A growable array of trivially copyable elements, from the engine's
 // allocator (free and reserve are the library's).
 template <class T> class flat_array {
@@ -439,7 +454,8 @@ class TARVEX_EXTERN engine {
     template <class T>
     result<std::uint32_t> send(const record<T> &r, std::uint64_t user, time_point now)
     {
-        return send_record(static_cast<std::uint32_t>(record<T>::pdu_id), &r.get(), user, now);
+        return send_record(detail::place_of<static_cast<std::uint32_t>(record<T>::pdu_id)>,
+                           &r.get(), user, now);
     }
     // The same for a PDU encoded already (whole, one PDU of a request type;
     // any size up to 65536 octets): its sequence_number is replaced.
@@ -478,14 +494,15 @@ class TARVEX_EXTERN engine {
     template <class T>
     result<void> answer(token tok, const record<T> &r, command_status status, time_point now)
     {
-        auto id = static_cast<std::uint32_t>(record<T>::pdu_id);
+        constexpr std::uint8_t place =
+            detail::place_of<static_cast<std::uint32_t>(record<T>::pdu_id)>;
         // The record as it is when it has the status already (as a record
         // left ESME_ROK answered ESME_ROK), without the copy.
         if (r.get().command_status == static_cast<std::uint32_t>(status))
-            return answer_record(tok, id, &r.get(), now);
+            return answer_record(tok, place, &r.get(), now);
         T head = r.get(); // a shallow copy: the encoder only reads its lists
         head.command_status = static_cast<std::uint32_t>(status);
-        return answer_record(tok, id, &head, now);
+        return answer_record(tok, place, &head, now);
     }
     // Answers with a response encoded already; its sequence_number is set.
     result<void> answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now);
@@ -514,9 +531,10 @@ class TARVEX_EXTERN engine {
   private:
     explicit engine(detail::session_front *impl) noexcept : impl_(impl) {}
     const event *next_event_rest() noexcept;
-    result<std::uint32_t> send_record(std::uint32_t id, const void *rec, std::uint64_t user,
+    // place: the place of the record's PDU in pdus.def (detail::place_of).
+    result<std::uint32_t> send_record(std::uint8_t place, const void *rec, std::uint64_t user,
                                       time_point now);
-    result<void> answer_record(token tok, std::uint32_t id, const void *rec, time_point now);
+    result<void> answer_record(token tok, std::uint8_t place, const void *rec, time_point now);
     detail::session_front *impl_;
 };
 

@@ -273,12 +273,12 @@ error refusal(const session_impl &s, std::uint32_t id, hold h)
 // sequence_number. quick, given the place of `id` in pdus.def, gives 0
 // where it does not write the PDU; write then does, or says why not.
 template <class Quick, class Write>
-static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::uint64_t user,
-                                       time_point now, Quick quick, Write write)
+static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, detail::pdu_index ix,
+                                       std::uint64_t user, time_point now, Quick quick,
+                                       Write write)
 {
     if (now > s.now)
         s.now = now;
-    detail::pdu_index ix = detail::index_of(id);
     // The bits kept with the state pass nearly every send, a plain request
     // (in the window, not a bind) with the fewest tests; the full check
     // says why one does not pass. A plain request makes no event, the
@@ -333,12 +333,14 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, std::u
     return seq;
 }
 
-result<std::uint32_t> engine::send_record(std::uint32_t id, const void *rec, std::uint64_t user,
+result<std::uint32_t> engine::send_record(std::uint8_t place, const void *rec, std::uint64_t user,
                                           time_point now)
 {
     session_impl &s = detail::inside(impl_);
+    std::uint32_t id = detail::pdu_ids[place];
     return send_with(
-        s, id, user, now, [&](detail::pdu_index ix) { return s.encode_quiet(ix, id, rec); },
+        s, id, detail::pdu_index{place}, user, now,
+        [&](detail::pdu_index ix) { return s.encode_quiet(ix, id, rec); },
         [&] { return s.write_record(id, rec); });
 }
 
@@ -369,7 +371,7 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
     if (!id)
         return id.error();
     return send_with(
-        s, *id, user, now, [](detail::pdu_index) { return std::size_t{0}; },
+        s, *id, detail::index_of(*id), user, now, [](detail::pdu_index) { return std::size_t{0}; },
         [&] { return copy_pdu(s, pdu); });
 }
 
@@ -486,11 +488,12 @@ result<void> engine::answer(token tok, command_status status, time_point now)
         [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
 }
 
-result<void> engine::answer_record(token tok, std::uint32_t id, const void *rec, time_point now)
+result<void> engine::answer_record(token tok, std::uint8_t place, const void *rec, time_point now)
 {
     session_impl &s = detail::inside(impl_);
+    std::uint32_t id = detail::pdu_ids[place];
     auto quick = [&](std::uint32_t resp) {
-        return id == resp ? s.encode_quiet(detail::index_of(id), id, rec) : 0;
+        return id == resp ? s.encode_quiet(detail::pdu_index{place}, id, rec) : 0;
     };
     return answer_with(s, tok, now, quick, [&](std::uint32_t resp) -> result<std::size_t> {
         if (id != resp)

@@ -5,6 +5,7 @@
 #define TARVEX_SESSION_TABLE_H
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 
 #include "tarvex/session.hpp"
@@ -51,11 +52,8 @@ static_assert(indexed_pdus() == pdu_count, "two command_ids share a place in the
 // Sets of PDUs are bits of a word, by place.
 static_assert(pdu_count < 32);
 
-// The command_id of each place in pdus.def.
-inline constexpr std::uint32_t pdu_ids[pdu_count] = {
-#define TVX_PDU(name, constant, id) id,
-#include "def_frame/pdus.def"
-};
+// pdu_ids, the command_id of each place in pdus.def, is in session.hpp.
+static_assert(std::size(pdu_ids) == pdu_count);
 
 // The place of a command_id in pdus.def, or pdu_count for one it lacks.
 inline pdu_index index_of(std::uint32_t command_id) noexcept
