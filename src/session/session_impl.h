@@ -389,8 +389,10 @@ struct session_impl : session_front {
         // One 8-octet store: the token is read back whole (passed by
         // value to answer()), and a load that spans two stores waits for
         // both to reach the cache instead of taking their data.
-        std::uint64_t whole = slot | std::uint64_t{g} << 32;
-        static_assert(sizeof(token) == sizeof whole && offsetof(token, generation) == 4);
+        static_assert(sizeof(token) == 8 && offsetof(token, generation) == 4);
+        std::uint64_t whole = std::endian::native == std::endian::little
+                                  ? slot | std::uint64_t{g} << 32
+                                  : std::uint64_t{slot} << 32 | g;
         t = std::bit_cast<token>(whole);
         return true;
     }
