@@ -23,15 +23,15 @@ void hub::post(std::vector<delivery> &ds, std::size_t shard, std::vector<session
     // A session may end between the choice of it and the posting: what
     // finds no mailbox goes back to its account, in the session's shard.
     std::vector<delivery> bounced;
+    auto box_of = [&](const delivery &d) { return d.shard < shards_.size() ? d.shard : 0; };
     // Runs of one mailbox go under one hold of its lock.
     for (std::size_t i = 0; i < ds.size();) {
-        std::size_t to = ds[i].shard < shards_.size() ? ds[i].shard : 0;
+        std::size_t to = box_of(ds[i]);
         shard_state &box = *shards_[to];
         bool posted = false;
         {
             std::lock_guard lock(box.mail_m);
-            for (; i < ds.size() && (ds[i].shard < shards_.size() ? ds[i].shard : 0) == to;
-                 ++i) {
+            for (; i < ds.size() && box_of(ds[i]) == to; ++i) {
                 auto it = box.mail.find(ds[i].session);
                 if (it == box.mail.end()) {
                     bounced.push_back(std::move(ds[i]));

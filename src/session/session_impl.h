@@ -216,10 +216,8 @@ struct session_impl : session_front {
     // few slots in use stay in the cache.
     event &next_slot() noexcept
     {
-        // Without a branch: nearly every step of a session with one
-        // request in flight finds the ring empty, and of a loaded one not.
-        std::size_t front = std::size_t{current_in_ring} & std::size_t{ev_head == 1};
-        ev_head = ev_count == 0 ? front : ev_head;
+        if (ev_count == 0)
+            ev_head = current_in_ring && ev_head == 1 ? 1 : 0;
         return events[(ev_head + ev_count) & ev_mask];
     }
     // The slot a PDU of the peer is decoded into. An empty ring may start

@@ -5,8 +5,8 @@
 #define TARVEX_SESSION_TABLE_H
 
 #include <array>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 #include "tarvex/session.hpp"
 
