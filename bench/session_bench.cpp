@@ -7,7 +7,8 @@
 // of the same two records and view decode of the same two PDUs
 // (BM_codec_submit_round_trip). Each row first checks what it does and
 // counts its allocations (0 in the steady state).
-//  - BM_session_submit_round_trip: one request in flight at a time;
+//  - BM_session_submit_round_trip: one request in flight at a time
+//    (one_round_trip);
 //  - BM_session_submit_window/N: N submit_sm sent, then the SMSC fed them
 //    in one chunk and answering each, then the ESME fed the N responses in
 //    one chunk; time per round trip;
@@ -115,6 +116,41 @@ bool round_trips(pair_of &p, const tarvex::record<submit_sm_t> &sm,
     return ok && answered == n && matched == n;
 }
 
+// One request in flight, as an application with a window of 1 runs it:
+// send, the SMSC fed and its one event pulled and answered, the ESME fed
+// and its one response pulled, each side pulled once more to find no event
+// left. False where round_trips would be. Straight-line code, as the
+// floor's own; out of line, so that the engine's inline calls are inlined
+// in it whatever the caller's size (g++ declines them in the ratio row's
+// body otherwise).
+[[gnu::noinline]] bool one_round_trip(pair_of &p, const tarvex::record<submit_sm_t> &sm,
+                                      const tarvex::record<submit_sm_resp_t> &resp,
+                                      std::uint64_t user, ts::time_point now)
+{
+    if (!p.esme.send(sm, user, now))
+        return false;
+    std::span<const std::uint8_t> w = p.esme.to_write();
+    if (!p.smsc.feed(w, now))
+        return false;
+    const ts::event *ev = p.smsc.next_event();
+    auto *r = ev ? std::get_if<ts::request_received>(ev) : nullptr;
+    if (!r || r->pdu.command_id() != tarvex::command_id::submit_sm ||
+        !p.smsc.answer(r->tok, resp, tarvex::command_status::ESME_ROK, now) ||
+        p.smsc.next_event())
+        return false;
+    p.esme.written(w.size());
+    std::span<const std::uint8_t> x = p.smsc.to_write();
+    if (!p.esme.feed(x, now))
+        return false;
+    ev = p.esme.next_event();
+    auto *q = ev ? std::get_if<ts::response>(ev) : nullptr;
+    if (!q || q->status != tarvex::command_status::ESME_ROK || q->user != user ||
+        p.esme.next_event())
+        return false;
+    p.smsc.written(x.size());
+    return true;
+}
+
 void session_rows(benchmark::State &state, std::size_t n)
 {
     pair_of p = bound_pair(n);
@@ -130,7 +166,9 @@ void session_rows(benchmark::State &state, std::size_t n)
         }
     std::uint64_t before = bench::allocations();
     for (auto _ : state) {
-        if (!round_trips(p, sm, resp, n, user, now)) {
+        bool ok = n == 1 ? one_round_trip(p, sm, resp, user, now)
+                         : round_trips(p, sm, resp, n, user, now);
+        if (!ok) {
             state.SkipWithError("a round trip went wrong");
             return;
         }
@@ -213,7 +251,7 @@ void BM_session_to_codec_ratio(benchmark::State &state)
             }
         auto t1 = clock::now();
         for (int i = 0; i < batch; ++i, ++user)
-            if (!round_trips(p, sm, resp, 1, user, now)) {
+            if (!one_round_trip(p, sm, resp, user, now)) {
                 state.SkipWithError("a round trip went wrong");
                 return;
             }
