@@ -12,8 +12,8 @@
 //  - BM_session_submit_window/N: N submit_sm sent, then the SMSC fed them
 //    in one chunk and answering each, then the ESME fed the N responses in
 //    one chunk; time per round trip;
-//  - BM_session_to_codec_ratio: one request in flight and the floor in
-//    batches that take turns, their ratio as a counter.
+//  - BM_session_to_codec_ratio/N: N requests in flight (1 or 10) and the
+//    floor in batches that take turns, their ratio as a counter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -224,16 +224,18 @@ void BM_codec_submit_round_trip(benchmark::State &state)
         static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 
-// The ratio itself, one request in flight: batches of the floor and of
-// the engine's round trips take turns, each timed by the clock, and the
-// fastest batch of each is kept. The machine's changes of speed, which
-// move the separate rows from run to run, fall on both alike.
+// The ratio itself: batches of the floor and of the engine's round trips
+// take turns, each timed by the clock, and the fastest batch of each is
+// kept. The machine's changes of speed, which move the separate rows from
+// run to run, fall on both alike. The argument is the requests in flight:
+// 1, one_round_trip; N, round_trips of N at once.
 //  - ratio: the engine's fastest batch over the floor's;
 //  - engine_ns, floor_ns: a round trip in each fastest batch.
 void BM_session_to_codec_ratio(benchmark::State &state)
 {
-    constexpr int batch = 200;
-    pair_of p = bound_pair(1);
+    constexpr std::size_t batch = 200;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    pair_of p = bound_pair(n);
     tarvex::record<submit_sm_t> sm = bench::rt_submit_sm();
     tarvex::record<submit_sm_resp_t> resp = a_resp();
     std::uint8_t a[1024];
@@ -244,17 +246,20 @@ void BM_session_to_codec_ratio(benchmark::State &state)
     double floor_best = 1e300, engine_best = 1e300;
     for (auto _ : state) {
         auto t0 = clock::now();
-        for (int i = 0; i < batch; ++i)
+        for (std::size_t i = 0; i < batch; ++i)
             if (!codec_round_trip(sm, resp, a, b)) {
                 state.SkipWithError("the codec refused its own PDUs");
                 return;
             }
         auto t1 = clock::now();
-        for (int i = 0; i < batch; ++i, ++user)
-            if (!one_round_trip(p, sm, resp, user, now)) {
+        for (std::size_t i = 0; i < batch; i += n, user += n) {
+            bool ok = n == 1 ? one_round_trip(p, sm, resp, user, now)
+                             : round_trips(p, sm, resp, n, user, now);
+            if (!ok) {
                 state.SkipWithError("a round trip went wrong");
                 return;
             }
+        }
         auto t2 = clock::now();
         floor_best = std::min(floor_best, std::chrono::duration<double, std::nano>(t1 - t0).count());
         engine_best = std::min(engine_best, std::chrono::duration<double, std::nano>(t2 - t1).count());
@@ -267,6 +272,6 @@ void BM_session_to_codec_ratio(benchmark::State &state)
 BENCHMARK(BM_codec_submit_round_trip);
 BENCHMARK(BM_session_submit_round_trip);
 BENCHMARK(BM_session_submit_window)->Arg(10)->Arg(100);
-BENCHMARK(BM_session_to_codec_ratio);
+BENCHMARK(BM_session_to_codec_ratio)->Arg(1)->Arg(10);
 
 } // namespace
