@@ -32,11 +32,12 @@ int pack_record_quiet(uint32_t id, uint8_t *buf, int size, int *len, void *rec);
 // for a record whose command_id is that type's (the caller checks), buf,
 // len and rec not null, size not negative.
 using quiet_packer = int (*)(uint8_t *buf, int size, int *len, void *rec);
-inline constexpr unsigned quiet_packer_count = 0
+// The PDU types of pdus.def: the size of each table by place.
+inline constexpr unsigned pdu_type_count = 0
 #define TVX_PDU(name, constant, id) +1
 #include "def_frame/pdus.def"
     ;
-extern const quiet_packer quiet_packers[quiet_packer_count];
+extern const quiet_packer quiet_packers[pdu_type_count];
 
 // Writes the text of the record `rec` of type `id` into `size` octets of
 // `text`, an empty text after a failure.

@@ -258,7 +258,7 @@ const quiet_packer quiet_packers[] = {
 #define TVX_PDU(name, constant, id) &pack_quiet_as<name##_t>,
 #include "def_frame/pdus.def"
 };
-static_assert(std::size(quiet_packers) == quiet_packer_count);
+static_assert(std::size(quiet_packers) == pdu_type_count);
 
 } // namespace tarvex
 

@@ -276,7 +276,7 @@ const plain_decoder plain_decoders[] = {
 #define TVX_PDU(name, constant, id) &decode_plain<name##_view>,
 #include "def_frame/pdus.def"
 };
-static_assert(std::size(plain_decoders) == plain_decoder_count);
+static_assert(std::size(plain_decoders) == pdu_type_count);
 
 bool read_entry(const std::uint8_t *&p, const std::uint8_t *end, tlv_view &out)
 {

@@ -12,16 +12,13 @@
 #include <cstdint>
 #include <span>
 
+#include "codec_core.h"
 #include "tarvex/views.hpp"
 
 namespace tarvex::detail {
 
 using plain_decoder = pdu_view (*)(std::span<const std::uint8_t>, int &) noexcept;
-inline constexpr unsigned plain_decoder_count = 0
-#define TVX_PDU(name, constant, id) +1
-#include "def_frame/pdus.def"
-    ;
-extern const plain_decoder plain_decoders[plain_decoder_count];
+extern const plain_decoder plain_decoders[pdu_type_count];
 
 } // namespace tarvex::detail
 

@@ -266,6 +266,9 @@ error refusal(const session_impl &s, std::uint32_t id, hold h)
     return fail(errc::throttled, "tarvex::session: sends pause after throttling").error();
 }
 
+// The quick pass of a send or answer that has none: write does it all.
+constexpr auto no_quick = [](auto) { return std::size_t{0}; };
+
 } // namespace
 
 // Sends the request that `quick` or else `write` puts at the end of the
@@ -371,8 +374,7 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
     if (!id)
         return id.error();
     return send_with(
-        s, *id, detail::index_of(*id), user, now, [](detail::pdu_index) { return std::size_t{0}; },
-        [&] { return copy_pdu(s, pdu); });
+        s, *id, detail::index_of(*id), user, now, no_quick, [&] { return copy_pdu(s, pdu); });
 }
 
 bool engine::can_send() const noexcept
@@ -483,9 +485,8 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Quic
 result<void> engine::answer(token tok, command_status status, time_point now)
 {
     session_impl &s = detail::inside(impl_);
-    return answer_with(
-        s, tok, now, [](std::uint32_t) { return std::size_t{0}; },
-        [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
+    return answer_with(s, tok, now, no_quick,
+                       [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
 }
 
 result<void> engine::answer_record(token tok, std::uint8_t place, const void *rec, time_point now)
@@ -507,8 +508,7 @@ result<void> engine::answer_record(token tok, std::uint8_t place, const void *re
 result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now)
 {
     session_impl &s = detail::inside(impl_);
-    auto none = [](std::uint32_t) { return std::size_t{0}; };
-    return answer_with(s, tok, now, none, [&](std::uint32_t resp) -> result<std::size_t> {
+    return answer_with(s, tok, now, no_quick, [&](std::uint32_t resp) -> result<std::size_t> {
         result<std::uint32_t> id = whole_pdu(pdu);
         if (!id)
             return id.error();
@@ -528,8 +528,7 @@ result<void> engine::answer_generic_nack(token tok, command_status status, time_
                                    "carries an error status, not ESME_ROK")
             .error();
     // The header alone, left uncommitted for answer_with to number.
-    auto none = [](std::uint32_t) { return std::size_t{0}; };
-    return answer_with(s, tok, now, none, [&](std::uint32_t) -> result<std::size_t> {
+    return answer_with(s, tok, now, no_quick, [&](std::uint32_t) -> result<std::size_t> {
         std::uint8_t *p = s.out.room(s.mem, 16);
         if (!p)
             return fail(errc::no_memory, "tarvex::session: no memory for the output").error();

@@ -86,7 +86,7 @@ template <class Make> struct made {
 };
 template <class Make> made<Make> made_by(Make &&make) noexcept { return {make}; }
 
-static_assert(tarvex::detail::plain_decoder_count == pdu_count);
+static_assert(tarvex::pdu_type_count == pdu_count);
 
 // The view of a PDU of the type at `place` (not pdu_count), decoded where
 // it is made: in an event's slot. failed: 0, or the error number of a PDU

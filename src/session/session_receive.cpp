@@ -13,8 +13,6 @@ namespace tarvex::session::detail {
 
 namespace {
 
-role peer_of(role r) noexcept { return r == role::esme ? role::smsc : role::esme; }
-
 // The status that answers a request the decoder refused.
 command_status status_for(int decode_error) noexcept
 {

@@ -15,7 +15,7 @@ void session_impl::refresh_rules() noexcept
 {
     sendable = answered_kinds = windowed_kinds = requests_in = responses_in = 0;
     plain_requests_in = 0;
-    role peer = opt.side == role::esme ? role::smsc : role::esme;
+    role peer = peer_of(opt.side);
     for (unsigned ix = 0; ix < pdu_count; ++ix) {
         std::uint32_t id = pdu_ids[ix];
         std::uint32_t bit = 1u << ix;

@@ -101,6 +101,9 @@ constexpr table_type make_table()
 
 inline constexpr table_type session_table = make_table();
 
+// The other side of a session.
+inline role peer_of(role r) noexcept { return r == role::esme ? role::smsc : role::esme; }
+
 // The row of a PDU sent by `from`.
 inline const rule_row &rule_of(pdu_index pdu, role from) noexcept
 {
