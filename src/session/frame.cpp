@@ -3,6 +3,8 @@
 // SMPP ports by mistake, so that the reason says what the peer speaks.
 #include "frame.hpp"
 
+#include "codec_reader.h"
+
 namespace tarvex {
 
 namespace {
@@ -69,10 +71,7 @@ frame_result frame(std::span<const std::uint8_t> octets, std::size_t max_length)
     std::size_t have = octets.size();
     if (have < 4)
         return {frame_status::incomplete, 0, header_size - have, 0, {}};
-    std::uint32_t length = static_cast<std::uint32_t>(octets[0]) << 24 |
-                           static_cast<std::uint32_t>(octets[1]) << 16 |
-                           static_cast<std::uint32_t>(octets[2]) << 8 |
-                           static_cast<std::uint32_t>(octets[3]);
+    std::uint32_t length = load32(octets.data());
     if (length < header_size || length > max_length)
         return {frame_status::unframable, 0, 0, length, unframable_reason(length)};
     if (have < length)

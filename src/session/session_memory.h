@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "codec_reader.h"
 #include "tarvex/session.hpp"
 
 namespace tarvex::session::detail {
@@ -68,11 +69,8 @@ inline std::uint8_t *byte_queue::room(const memory &m, std::size_t n) noexcept
     return buf_.data() + wr_;
 }
 
-inline std::uint32_t load32(const std::uint8_t *p) noexcept
-{
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-           p[3];
-}
+// The header's 32-bit fields are read as the codec reads them.
+using tarvex::load32;
 inline void store32(std::uint8_t *p, std::uint32_t v) noexcept
 {
     p[0] = static_cast<std::uint8_t>(v >> 24);
