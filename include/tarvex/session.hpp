@@ -423,7 +423,12 @@ class TARVEX_EXTERN engine {
     // response, late_response, protocol_error) are still to be pulled;
     // after the close, octets are ignored. errc::no_memory: the session
     // closed for want of memory (its events tell the rest).
-    result<void> feed(std::span<const std::uint8_t> octets, time_point now);
+    result<void> feed(std::span<const std::uint8_t> octets, time_point now)
+    {
+        if (feed_octets(octets, now)) [[likely]]
+            return {};
+        return refused();
+    }
     // The octets to send, in order; valid until the next call that is not
     // const. written(n) marks the first n of them sent.
     std::span<const std::uint8_t> to_write() const noexcept { return impl_->out.pending(); }
@@ -454,8 +459,11 @@ class TARVEX_EXTERN engine {
     template <class T>
     result<std::uint32_t> send(const record<T> &r, std::uint64_t user, time_point now)
     {
-        return send_record(detail::place_of<static_cast<std::uint32_t>(record<T>::pdu_id)>,
-                           &r.get(), user, now);
+        if (std::uint32_t seq = send_record(
+                detail::place_of<static_cast<std::uint32_t>(record<T>::pdu_id)>, &r.get(), user,
+                now)) [[likely]]
+            return seq;
+        return refused();
     }
     // The same for a PDU encoded already (whole, one PDU of a request type;
     // any size up to 65536 octets): its sequence_number is replaced.
@@ -487,7 +495,12 @@ class TARVEX_EXTERN engine {
     // Answers the request of `tok` with `status` and the response's body
     // left empty (a status other than ESME_ROK: the header alone). For the
     // SMSC, ESME_ROK to a bind binds the session.
-    result<void> answer(token tok, command_status status, time_point now);
+    result<void> answer(token tok, command_status status, time_point now)
+    {
+        if (answer_status(tok, status, now)) [[likely]]
+            return {};
+        return refused();
+    }
     // Answers with a response record of the request's response type; the
     // engine sets its sequence_number, and its command_status to `status`
     // (a failed bind or submit_sm goes out as the header alone).
@@ -498,11 +511,17 @@ class TARVEX_EXTERN engine {
             detail::place_of<static_cast<std::uint32_t>(record<T>::pdu_id)>;
         // The record as it is when it has the status already (as a record
         // left ESME_ROK answered ESME_ROK), without the copy.
-        if (r.get().command_status == static_cast<std::uint32_t>(status))
-            return answer_record(tok, place, &r.get(), now);
-        T head = r.get(); // a shallow copy: the encoder only reads its lists
-        head.command_status = static_cast<std::uint32_t>(status);
-        return answer_record(tok, place, &head, now);
+        bool done;
+        if (r.get().command_status == static_cast<std::uint32_t>(status)) {
+            done = answer_record(tok, place, &r.get(), now);
+        } else {
+            T head = r.get(); // a shallow copy: the encoder only reads its lists
+            head.command_status = static_cast<std::uint32_t>(status);
+            done = answer_record(tok, place, &head, now);
+        }
+        if (done) [[likely]]
+            return {};
+        return refused();
     }
     // Answers with a response encoded already; its sequence_number is set.
     result<void> answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now);
@@ -531,10 +550,17 @@ class TARVEX_EXTERN engine {
   private:
     explicit engine(detail::session_front *impl) noexcept : impl_(impl) {}
     const event *next_event_rest() noexcept;
+    // The calls behind feed, send and answer: a plain value (true, the
+    // sequence_number), or false and 0 with the error kept for refused(),
+    // so that a call that succeeds passes back no result object.
+    bool feed_octets(std::span<const std::uint8_t> octets, time_point now);
     // place: the place of the record's PDU in pdus.def (detail::place_of).
-    result<std::uint32_t> send_record(std::uint8_t place, const void *rec, std::uint64_t user,
-                                      time_point now);
-    result<void> answer_record(token tok, std::uint8_t place, const void *rec, time_point now);
+    std::uint32_t send_record(std::uint8_t place, const void *rec, std::uint64_t user,
+                              time_point now);
+    bool answer_record(token tok, std::uint8_t place, const void *rec, time_point now);
+    bool answer_status(token tok, command_status status, time_point now);
+    // The error of the call last refused, taken.
+    error refused() noexcept;
     detail::session_front *impl_;
 };
 

@@ -273,12 +273,12 @@ constexpr auto no_quick = [](auto) { return std::size_t{0}; };
 
 // Sends the request that `quick` or else `write` puts at the end of the
 // output (its octets counted, not yet committed), with the next
-// sequence_number. quick, given the place of `id` in pdus.def, gives 0
-// where it does not write the PDU; write then does, or says why not.
+// sequence_number, and gives that number; 0, the refusal kept, when it
+// does not go. quick, given the place of `id` in pdus.def, gives 0 where
+// it does not write the PDU; write then does, or says why not.
 template <class Quick, class Write>
-static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, detail::pdu_index ix,
-                                       std::uint64_t user, time_point now, Quick quick,
-                                       Write write)
+static std::uint32_t send_with(session_impl &s, std::uint32_t id, detail::pdu_index ix,
+                               std::uint64_t user, time_point now, Quick quick, Write write)
 {
     if (now > s.now)
         s.now = now;
@@ -290,14 +290,14 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, detail
     bool plain = (s.plain_sendable & bit) != 0 && s.in_window < s.opt.window && !s.paused;
     if (!plain) [[unlikely]] {
         if (!s.make_room(detail::step_events))
-            return fail(errc::no_memory, "tarvex::session: no memory for the events").error();
+            return s.refuse(errc::no_memory, "tarvex::session: no memory for the events");
         bool passes =
             (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
             ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
         if (hold h = passes ? hold::none : may_send(s, id, ix); h != hold::none) {
             if (h == hold::window_full || h == hold::throttled)
                 s.refused = true;
-            return refusal(s, id, h);
+            return s.refuse(refusal(s, id, h));
         }
     }
     bool request = plain || (s.answered_kinds & bit) != 0;
@@ -305,13 +305,13 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, detail
     std::uint32_t slot;
     std::uint32_t keep = s.next_seq;
     if (!s.seq_slot(seq, slot))
-        return fail(errc::no_memory, "tarvex::session: no memory for the request").error();
+        return s.refuse(errc::no_memory, "tarvex::session: no memory for the request");
     std::size_t n = quick(ix);
     if (n == 0) [[unlikely]] {
         result<std::size_t> w = write();
         if (!w) {
             s.next_seq = keep;
-            return w.error();
+            return s.refuse(w.error());
         }
         n = *w;
     }
@@ -336,8 +336,8 @@ static result<std::uint32_t> send_with(session_impl &s, std::uint32_t id, detail
     return seq;
 }
 
-result<std::uint32_t> engine::send_record(std::uint8_t place, const void *rec, std::uint64_t user,
-                                          time_point now)
+std::uint32_t engine::send_record(std::uint8_t place, const void *rec, std::uint64_t user,
+                                  time_point now)
 {
     session_impl &s = detail::inside(impl_);
     std::uint32_t id = detail::pdu_ids[place];
@@ -373,8 +373,10 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
     result<std::uint32_t> id = whole_pdu(pdu);
     if (!id)
         return id.error();
-    return send_with(
-        s, *id, detail::index_of(*id), user, now, no_quick, [&] { return copy_pdu(s, pdu); });
+    if (std::uint32_t seq = send_with(s, *id, detail::index_of(*id), user, now, no_quick,
+                                      [&] { return copy_pdu(s, pdu); }))
+        return seq;
+    return refused();
 }
 
 bool engine::can_send() const noexcept
@@ -446,30 +448,30 @@ void engine::close(time_point now)
 
 // Answers the request of `tok` with what `quick` or else `write` puts at
 // the end of the output (uncommitted), as send_with; its sequence_number
-// set here.
+// set here. False, the refusal kept, when no answer goes.
 template <class Quick, class Write>
-static result<void> answer_with(session_impl &s, token tok, time_point now, Quick quick,
-                                Write write)
+static bool answer_with(session_impl &s, token tok, time_point now, Quick quick, Write write)
 {
     if (now > s.now)
         s.now = now;
     if (s.st == state::closed)
-        return fail(errc::closed, "tarvex::session::answer: the session has ended");
+        return s.refuse(errc::closed, "tarvex::session::answer: the session has ended");
     detail::incoming *e = s.token_entry(tok);
     if (!e)
-        return fail(errc::bad_token, "tarvex::session::answer: no unanswered request has that token");
+        return s.refuse(errc::bad_token,
+                        "tarvex::session::answer: no unanswered request has that token");
     detail::incoming req = *e;
     // Only an unbind or a bind changes anything once answered, and makes
     // events: the test here spares every other answer the call.
     bool changes = req.command_id == UNBIND || detail::is_bind(req.command_id);
     if (changes && !s.make_room(detail::step_events))
-        return fail(errc::no_memory, "tarvex::session::answer: no memory for its events");
+        return s.refuse(errc::no_memory, "tarvex::session::answer: no memory for its events");
     std::uint32_t resp = detail::response_id(req.command_id);
     std::size_t n = quick(resp);
     if (n == 0) [[unlikely]] {
         result<std::size_t> w = write(resp);
         if (!w)
-            return w.error();
+            return s.refuse(w.error());
         n = *w;
     }
     std::uint8_t *p = s.out.end();
@@ -479,17 +481,17 @@ static result<void> answer_with(session_impl &s, token tok, time_point now, Quic
     s.drop_token(tok);
     if (changes)
         s.answered_request(req.command_id, status);
-    return {};
+    return true;
 }
 
-result<void> engine::answer(token tok, command_status status, time_point now)
+bool engine::answer_status(token tok, command_status status, time_point now)
 {
     session_impl &s = detail::inside(impl_);
     return answer_with(s, tok, now, no_quick,
                        [&](std::uint32_t resp) { return s.write_cleared(resp, status); });
 }
 
-result<void> engine::answer_record(token tok, std::uint8_t place, const void *rec, time_point now)
+bool engine::answer_record(token tok, std::uint8_t place, const void *rec, time_point now)
 {
     session_impl &s = detail::inside(impl_);
     std::uint32_t id = detail::pdu_ids[place];
@@ -508,7 +510,7 @@ result<void> engine::answer_record(token tok, std::uint8_t place, const void *re
 result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, time_point now)
 {
     session_impl &s = detail::inside(impl_);
-    return answer_with(s, tok, now, no_quick, [&](std::uint32_t resp) -> result<std::size_t> {
+    if (answer_with(s, tok, now, no_quick, [&](std::uint32_t resp) -> result<std::size_t> {
         result<std::uint32_t> id = whole_pdu(pdu);
         if (!id)
             return id.error();
@@ -517,7 +519,9 @@ result<void> engine::answer_pdu(token tok, std::span<const std::uint8_t> pdu, ti
                                        "request's response type")
                 .error();
         return copy_pdu(s, pdu);
-    });
+    }))
+        return {};
+    return refused();
 }
 
 result<void> engine::answer_generic_nack(token tok, command_status status, time_point now)
@@ -528,7 +532,7 @@ result<void> engine::answer_generic_nack(token tok, command_status status, time_
                                    "carries an error status, not ESME_ROK")
             .error();
     // The header alone, left uncommitted for answer_with to number.
-    return answer_with(s, tok, now, no_quick, [&](std::uint32_t) -> result<std::size_t> {
+    if (answer_with(s, tok, now, no_quick, [&](std::uint32_t) -> result<std::size_t> {
         std::uint8_t *p = s.out.room(s.mem, 16);
         if (!p)
             return fail(errc::no_memory, "tarvex::session: no memory for the output").error();
@@ -536,7 +540,9 @@ result<void> engine::answer_generic_nack(token tok, command_status status, time_
         detail::store32(p + 4, GENERIC_NACK);
         detail::store32(p + 8, static_cast<std::uint32_t>(status));
         return std::size_t{16};
-    });
+    }))
+        return {};
+    return refused();
 }
 
 result<void> engine::forget(token tok)
@@ -555,6 +561,8 @@ result<void> engine::forget(token tok)
 std::size_t engine::backlog() const noexcept { return detail::inside(impl_).backlog; }
 
 const event *engine::next_event_rest() noexcept { return detail::inside(impl_).pull_rest(); }
+
+error engine::refused() noexcept { return std::move(detail::inside(impl_).refusal); }
 
 state engine::current_state() const noexcept { return detail::inside(impl_).st; }
 

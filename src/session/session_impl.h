@@ -178,6 +178,15 @@ struct session_impl : session_front {
     std::size_t decode_front = 0;
     event current{window_open{}}; // the close's events, made when pulled
 
+    // --- the last call refused ---
+    // Its error, until the public call that returns it takes it: the calls
+    // of the hot path give a plain value (a sequence_number, true), so that
+    // their success makes no result object to pass back and test.
+    tarvex::error refusal;
+    // Keeps `why` as the refusal and gives false (or 0).
+    [[gnu::cold, gnu::noinline]] bool refuse(errc code, const char *why) noexcept;
+    [[gnu::cold, gnu::noinline]] bool refuse(const tarvex::error &why) noexcept;
+
     // --- close ---
     state closed_from = state::open;
     close_reason why = close_reason::closed_here;

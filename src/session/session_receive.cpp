@@ -368,17 +368,16 @@ void session_impl::unframable(std::span<const std::uint8_t> head, std::string_vi
 
 namespace tarvex::session {
 
-using detail::fail;
 using detail::session_impl;
 
-result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
+bool engine::feed_octets(std::span<const std::uint8_t> in, time_point now)
 {
     session_impl &s = detail::inside(impl_);
     if (s.st == state::closed)
-        return {};
+        return true;
     if (s.borrowing > 0)
-        return fail(errc::events_pending,
-                    "tarvex::session::feed: events of the last feed are still to be pulled");
+        return s.refuse(errc::events_pending,
+                        "tarvex::session::feed: events of the last feed are still to be pulled");
     if (now > s.now)
         s.now = now;
     if (!in.empty())
@@ -455,8 +454,8 @@ result<void> engine::feed(std::span<const std::uint8_t> in, time_point now)
         s.settle_timers();
     }
     if (s.st == state::closed && s.why == close_reason::no_memory)
-        return fail(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
-    return {};
+        return s.refuse(errc::no_memory, "tarvex::session::feed: no memory: the session closed");
+    return true;
 }
 
 } // namespace tarvex::session

@@ -11,6 +11,18 @@ result<void> fail(errc code, const char *text)
     return error(static_cast<int>(code), text);
 }
 
+bool session_impl::refuse(errc code, const char *why) noexcept
+{
+    refusal = error(static_cast<int>(code), why);
+    return false;
+}
+
+bool session_impl::refuse(const tarvex::error &why) noexcept
+{
+    refusal = why;
+    return false;
+}
+
 void session_impl::refresh_rules() noexcept
 {
     sendable = answered_kinds = windowed_kinds = requests_in = responses_in = 0;
