@@ -271,36 +271,18 @@ constexpr auto no_quick = [](auto) { return std::size_t{0}; };
 
 } // namespace
 
-// Sends the request that `quick` or else `write` puts at the end of the
-// output (its octets counted, not yet committed), with the next
-// sequence_number, and gives that number; 0, the refusal kept, when it
-// does not go. quick, given the place of `id` in pdus.def, gives 0 where
+// The steps of a send that may go: the next sequence_number, the PDU that
+// `quick` or else `write` puts at the end of the output (its octets
+// counted, not yet committed), numbered and committed, and for a request
+// its slot, in the window when `windowed`. The number, or 0 with the
+// refusal kept. quick, given the place of `id` in pdus.def, gives 0 where
 // it does not write the PDU; write then does, or says why not.
 template <class Quick, class Write>
-static std::uint32_t send_with(session_impl &s, std::uint32_t id, detail::pdu_index ix,
-                               std::uint64_t user, time_point now, Quick quick, Write write)
+[[gnu::always_inline]] inline std::uint32_t put_request(session_impl &s, std::uint32_t id,
+                                                        detail::pdu_index ix, std::uint64_t user,
+                                                        Quick &quick, Write &write, bool request,
+                                                        bool windowed)
 {
-    if (now > s.now)
-        s.now = now;
-    // The bits kept with the state pass nearly every send, a plain request
-    // (in the window, not a bind) with the fewest tests; the full check
-    // says why one does not pass. A plain request makes no event, the
-    // others room for theirs.
-    std::uint32_t bit = std::uint32_t{1} << ix;
-    bool plain = (s.plain_sendable & bit) != 0 && s.in_window < s.opt.window && !s.paused;
-    if (!plain) [[unlikely]] {
-        if (!s.make_room(detail::step_events))
-            return s.refuse(errc::no_memory, "tarvex::session: no memory for the events");
-        bool passes =
-            (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
-            ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
-        if (hold h = passes ? hold::none : may_send(s, id, ix); h != hold::none) {
-            if (h == hold::window_full || h == hold::throttled)
-                s.refused = true;
-            return s.refuse(refusal(s, id, h));
-        }
-    }
-    bool request = plain || (s.answered_kinds & bit) != 0;
     std::uint32_t seq;
     std::uint32_t slot;
     std::uint32_t keep = s.next_seq;
@@ -320,20 +302,61 @@ static std::uint32_t send_with(session_impl &s, std::uint32_t id, detail::pdu_in
     detail::store32(p + 12, seq);
     s.out.commit(n);
     if (request) {
-        bool windowed = plain || (s.windowed_kinds & bit) != 0;
-        s.table[slot] = {seq,  id, user, s.now + s.opt.response_timeout, detail::nil,
-                         detail::nil, detail::slot_kind::live, windowed};
+        time_point deadline = s.now + s.opt.response_timeout;
+        s.table[slot] = {seq,         id, user, deadline, detail::nil, detail::nil,
+                         detail::slot_kind::live, windowed};
         s.link(slot);
-        s.timer_at(s.table[slot].deadline);
+        s.timer_at(deadline);
         ++s.live;
         if (windowed)
             ++s.in_window;
-        if (!plain && detail::is_bind(id))
-            s.bind_pending = true;
-    } else if (id == OUTBIND) {
-        s.set_state(state::outbind);
     }
     return seq;
+}
+
+// A send that is not plain: the full check says whether it goes and why
+// not, and it makes room for the events it may make.
+template <class Quick, class Write>
+[[gnu::noinline]] static std::uint32_t send_other(session_impl &s, std::uint32_t id,
+                                                  detail::pdu_index ix, std::uint64_t user,
+                                                  Quick quick, Write write)
+{
+    if (!s.make_room(detail::step_events))
+        return s.refuse(errc::no_memory, "tarvex::session: no memory for the events");
+    std::uint32_t bit = std::uint32_t{1} << ix;
+    bool passes = (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
+                  ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
+    if (hold h = passes ? hold::none : may_send(s, id, ix); h != hold::none) {
+        if (h == hold::window_full || h == hold::throttled)
+            s.refused = true;
+        return s.refuse(refusal(s, id, h));
+    }
+    bool request = (s.answered_kinds & bit) != 0;
+    std::uint32_t seq =
+        put_request(s, id, ix, user, quick, write, request, (s.windowed_kinds & bit) != 0);
+    if (seq == 0)
+        return 0;
+    if (request && detail::is_bind(id))
+        s.bind_pending = true;
+    else if (!request && id == OUTBIND)
+        s.set_state(state::outbind);
+    return seq;
+}
+
+// Sends a request (or outbind, alert_notification) as put_request does.
+// The bits kept with the state pass nearly every send, a plain request (in
+// the window, not a bind) with the fewest tests, and it makes no event;
+// send_other takes the others.
+template <class Quick, class Write>
+static std::uint32_t send_with(session_impl &s, std::uint32_t id, detail::pdu_index ix,
+                               std::uint64_t user, time_point now, Quick quick, Write write)
+{
+    if (now > s.now)
+        s.now = now;
+    std::uint32_t bit = std::uint32_t{1} << ix;
+    if ((s.plain_sendable & bit) == 0 || s.in_window >= s.opt.window || s.paused) [[unlikely]]
+        return send_other(s, id, ix, user, quick, write);
+    return put_request(s, id, ix, user, quick, write, true, true);
 }
 
 std::uint32_t engine::send_record(std::uint8_t place, const void *rec, std::uint64_t user,
@@ -343,8 +366,8 @@ std::uint32_t engine::send_record(std::uint8_t place, const void *rec, std::uint
     std::uint32_t id = detail::pdu_ids[place];
     return send_with(
         s, id, detail::pdu_index{place}, user, now,
-        [&](detail::pdu_index ix) { return s.encode_quiet(ix, id, rec); },
-        [&] { return s.write_record(id, rec); });
+        [&s, id, rec](detail::pdu_index ix) { return s.encode_quiet(ix, id, rec); },
+        [&s, id, rec] { return s.write_record(id, rec); });
 }
 
 // Copies a PDU given whole into the output, uncommitted.
