@@ -166,11 +166,11 @@ std::optional<time_point> engine::next_deadline() const noexcept
         earliest(s.table[s.head].deadline);
     if (s.enquire_seq != 0)
         earliest(s.enquire_deadline);
-    else if (detail::is_bound(s.st) && !s.unbinding && s.opt.enquire_link_idle > duration::zero())
+    else if (detail::is_bound(s.st) && !s.cases.unbinding && s.opt.enquire_link_idle > duration::zero())
         earliest(s.last_rx + s.opt.enquire_link_idle);
     if (s.paused)
         earliest(s.pause_until);
-    if (s.unbinding)
+    if (s.cases.unbinding)
         earliest(s.unbind_deadline);
     return at;
 }
@@ -216,11 +216,11 @@ enum class hold : std::uint8_t {
         return hold::a_response;
     if (id == UNBIND)
         return hold::unbind_call;
-    if (s.unbinding)
+    if (s.cases.unbinding)
         return hold::unbinding;
     if (detail::rule_at(ix, s.opt.side, s.st) != detail::cell::yes)
         return hold::not_in_state;
-    if (detail::is_bind(id) && s.bind_pending)
+    if (detail::is_bind(id) && s.cases.bind_pending)
         return hold::bind_outstanding;
     if (row.request && id != ENQUIRE_LINK) {
         if (s.in_window >= s.opt.window)
@@ -324,11 +324,11 @@ template <class Quick, class Write>
     if (!s.make_room(detail::step_events))
         return s.refuse(errc::no_memory, "tarvex::session: no memory for the events");
     std::uint32_t bit = std::uint32_t{1} << ix;
-    bool passes = (s.sendable & bit) != 0 && !(s.bind_pending && detail::is_bind(id)) &&
+    bool passes = (s.sendable & bit) != 0 && !(s.cases.bind_pending && detail::is_bind(id)) &&
                   ((s.windowed_kinds & bit) == 0 || (s.in_window < s.opt.window && !s.paused));
     if (hold h = passes ? hold::none : may_send(s, id, ix); h != hold::none) {
         if (h == hold::window_full || h == hold::throttled)
-            s.refused = true;
+            s.cases.refused = true;
         return s.refuse(refusal(s, id, h));
     }
     bool request = (s.answered_kinds & bit) != 0;
@@ -337,7 +337,7 @@ template <class Quick, class Write>
     if (seq == 0)
         return 0;
     if (request && detail::is_bind(id))
-        s.bind_pending = true;
+        s.cases.bind_pending = true;
     else if (!request && id == OUTBIND)
         s.set_state(state::outbind);
     return seq;
@@ -405,7 +405,7 @@ result<std::uint32_t> engine::send_pdu(std::span<const std::uint8_t> pdu, std::u
 bool engine::can_send() const noexcept
 {
     const session_impl &s = detail::inside(impl_);
-    return s.st != state::closed && !s.unbinding && !s.paused && s.in_window < s.opt.window;
+    return s.st != state::closed && !s.cases.unbinding && !s.paused && s.in_window < s.opt.window;
 }
 
 std::size_t engine::outstanding() const noexcept { return detail::inside(impl_).in_window; }
@@ -443,13 +443,13 @@ result<void> engine::unbind(time_point now)
         s.now = now;
     if (s.st == state::closed)
         return fail(errc::closed, "tarvex::session::unbind: the session has ended");
-    if (s.unbinding || s.st == state::unbound)
+    if (s.cases.unbinding || s.st == state::unbound)
         return fail(errc::unbinding, "tarvex::session::unbind: the session is unbinding");
     if (!detail::is_bound(s.st))
         return fail(errc::not_allowed, "tarvex::session::unbind: the session is not bound");
     if (!s.make_room(detail::step_events))
         return fail(errc::no_memory, "tarvex::session::unbind: no memory for the events");
-    s.unbinding = true;
+    s.cases.unbinding = true;
     s.timer_at(time_point::min());
     s.refresh_rules();
     s.unbind_deadline = s.now + s.opt.unbind_timeout;

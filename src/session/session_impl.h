@@ -126,14 +126,26 @@ struct session_impl : session_front {
     std::size_t live = 0;
     std::size_t in_window = 0;
     std::uint32_t next_seq = 1;
-    bool refused = false;   // a send was refused since the window last opened
-    bool bind_pending = false;
+    // The cases that take a response off its plain path, in one word that
+    // receive_response tests at once.
+    struct response_cases {
+        bool refused = false; // a send was refused since the window last opened
+        bool bind_pending = false;
+        bool unbinding = false; // unbind() called: draining, then unbind out
+        bool spare = false;
+        bool any() const noexcept
+        {
+            std::uint32_t word;
+            std::memcpy(&word, this, sizeof word);
+            return word != 0;
+        }
+    } cases;
+    static_assert(sizeof(response_cases) == 4);
     bind_type binding = bind_type::transceiver;
 
     // --- the engine's own requests ---
     std::uint32_t enquire_seq = 0; // 0: none outstanding
     time_point enquire_deadline{};
-    bool unbinding = false; // unbind() called: draining, then unbind out
     time_point timers_from = time_point::min();
     std::uint32_t unbind_seq = 0;
     time_point unbind_deadline{};
@@ -329,17 +341,19 @@ struct session_impl : session_front {
     }
     void unlink(std::uint32_t slot) noexcept
     {
-        outgoing &o = table[slot];
+        // Read once: the stores below could alias the slot.
+        std::uint32_t prev = table[slot].prev;
+        std::uint32_t next = table[slot].next;
         // Responses mostly come in the order of their requests: the one
         // answered is at the head.
-        if (o.prev == nil) [[likely]]
-            head = o.next;
+        if (prev == nil) [[likely]]
+            head = next;
         else
-            table[o.prev].next = o.next;
-        if (o.next != nil)
-            table[o.next].prev = o.prev;
+            table[prev].next = next;
+        if (next != nil)
+            table[next].prev = prev;
         else
-            tail = o.prev;
+            tail = prev;
     }
     // Takes a live request off the list and out of the counts.
     void end_live(std::uint32_t slot) noexcept
@@ -349,25 +363,20 @@ struct session_impl : session_front {
         if (table[slot].windowed)
             --in_window;
     }
-    // The slot of the request that a response of command_id `response`
-    // and sequence_number `seq` answers (a generic_nack answers any), or
-    // nil.
-    std::uint32_t find(std::uint32_t seq, std::uint32_t response) const noexcept
+    // Whether a response of command_id `response` and sequence_number
+    // `seq` answers the request in slot `o`, that of `seq` (a generic_nack
+    // answers any).
+    static bool answers(const outgoing &o, std::uint32_t seq, std::uint32_t response) noexcept
     {
-        std::uint32_t at = seq & mask;
-        const outgoing &o = table[at];
-        if (o.kind == slot_kind::free || o.seq != seq)
-            return nil;
-        if (response != response_id(o.command_id) && response != GENERIC_NACK)
-            return nil;
-        return at;
+        return o.kind != slot_kind::free && o.seq == seq &&
+               (response == response_id(o.command_id) || response == GENERIC_NACK);
     }
     bool send_internal(std::uint32_t id, std::uint32_t &seq) noexcept;
     // After a request ended: the window's opening, the unbind that waited
     // for the last one. The test inline, as nearly always neither is due.
     void request_done() noexcept
     {
-        if (refused || unbinding)
+        if (cases.refused || cases.unbinding)
             window_or_unbind();
     }
     void window_or_unbind() noexcept;
@@ -450,7 +459,7 @@ struct session_impl : session_front {
                (enquire_seq != 0 && enquire_deadline <= now) ||
                (enquire_seq == 0 && opt.enquire_link_idle > duration::zero() &&
                 now - last_rx >= opt.enquire_link_idle) ||
-               (paused && pause_until <= now) || unbinding;
+               (paused && pause_until <= now) || cases.unbinding;
     }
     // No timer is due before timers_from: feed tests that alone, and
     // timer_due only after it. A bound kept low: each step that starts a

@@ -240,10 +240,10 @@ void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_in
     session_impl &s = *this;
     std::uint32_t seq = load32(p.data() + 12);
     auto status = command_status{load32(p.data() + 8)};
-    std::uint32_t at = s.find(seq, id);
-    if (at == nil) [[unlikely]]
-        return receive_unexpected(s, p, id, seq);
+    std::uint32_t at = seq & s.mask;
     outgoing &o = s.table[at];
+    if (!answers(o, seq, id)) [[unlikely]]
+        return receive_unexpected(s, p, id, seq);
     if (o.kind != slot_kind::live) [[unlikely]] {
         outgoing other = o;
         o.kind = slot_kind::free;
@@ -262,8 +262,8 @@ void session_impl::receive_other_request(std::span<const std::uint8_t> p, pdu_in
     if (failed != 0) [[unlikely]]
         r.pdu.reset();
     s.commit_slot<response>();
-    if (failed != 0 || status != command_status::ESME_ROK || is_bind(o.command_id) || s.refused ||
-        s.unbinding) [[unlikely]]
+    // A bind's response comes while cases.bind_pending holds.
+    if (failed != 0 || status != command_status::ESME_ROK || s.cases.any()) [[unlikely]]
         return s.response_rest(o, r, failed);
     s.pause_next = s.opt.throttle_pause;
 }
@@ -281,7 +281,7 @@ void session_impl::response_rest(const outgoing &o, const response &r, int faile
                                               id, seq, std::nullopt, failed, p}))
         return s.out_of_memory();
     if (is_bind(o.command_id)) {
-        s.bind_pending = false;
+        s.cases.bind_pending = false;
         if (status == command_status::ESME_ROK) {
             keep_system_id(s, r.pdu ? system_id(*r.pdu) : std::string_view());
             s.set_state(bound_state(o.command_id));

@@ -57,12 +57,12 @@ bool session_impl::send_internal(std::uint32_t id, std::uint32_t &seq) noexcept
 
 void session_impl::window_or_unbind() noexcept
 {
-    if (refused && in_window < opt.window && !paused) {
-        refused = false;
+    if (cases.refused && in_window < opt.window && !paused) {
+        cases.refused = false;
         if (!push(window_open{}))
             return out_of_memory();
     }
-    if (unbinding && unbind_seq == 0 && live == 0 && st != state::unbound &&
+    if (cases.unbinding && unbind_seq == 0 && live == 0 && st != state::unbound &&
         st != state::closed)
         start_unbind();
 }

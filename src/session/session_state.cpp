@@ -47,7 +47,7 @@ void session_impl::refresh_rules() noexcept
             if (id != ENQUIRE_LINK)
                 windowed_kinds |= bit;
         }
-        if (st != state::closed && !unbinding && id != UNBIND &&
+        if (st != state::closed && !cases.unbinding && id != UNBIND &&
             (row.request || id == OUTBIND || id == ALERT_NOTIFICATION) &&
             rule_at(place, opt.side, st) == cell::yes)
             sendable |= bit;
@@ -133,7 +133,7 @@ void session_impl::settle_timers() noexcept
         earliest(idle_due());
     if (paused)
         earliest(pause_until);
-    if (unbinding)
+    if (cases.unbinding)
         t = time_point::min();
     timers_from = t;
 }
@@ -148,7 +148,7 @@ void session_impl::run_timers() noexcept
         end_live(at);
         o.kind = slot_kind::late;
         if (is_bind(o.command_id))
-            bind_pending = false;
+            cases.bind_pending = false;
         if (!push(timed_out{o.user, command_id{o.command_id}, o.seq}))
             return out_of_memory();
         request_done();
@@ -159,7 +159,7 @@ void session_impl::run_timers() noexcept
         return out_of_memory();
     if (enquire_seq != 0 && enquire_deadline <= now)
         return close_with(close_reason::link_dead, "enquire_link had no answer in time");
-    if (is_bound(st) && !unbinding && enquire_seq == 0 &&
+    if (is_bound(st) && !cases.unbinding && enquire_seq == 0 &&
         opt.enquire_link_idle > duration::zero() && now - last_rx >= opt.enquire_link_idle) {
         std::uint32_t seq;
         if (!send_internal(ENQUIRE_LINK, seq))
@@ -173,7 +173,7 @@ void session_impl::run_timers() noexcept
         if (st == state::closed)
             return;
     }
-    if (unbinding) {
+    if (cases.unbinding) {
         if (unbind_seq == 0 && is_bound(st) && unbind_deadline <= now)
             start_unbind();
         else if (unbind_seq != 0 && unbind_deadline <= now)
