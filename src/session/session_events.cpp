@@ -47,15 +47,16 @@ bool clear_of(std::uintptr_t at, const void *p, std::size_t n) noexcept
 }
 } // namespace
 
-void session_impl::choose_decode_front(const std::uint8_t *in, std::size_t held) noexcept
+void session_impl::choose_decode_front(const std::uint8_t *in) noexcept
 {
     std::size_t tries = std::min<std::size_t>(16, ev_mask + 1);
     auto at = reinterpret_cast<std::uintptr_t>(events.data());
     std::size_t h = 0;
     for (; h < tries; ++h, at += sizeof(event))
-        if (h != held && clear_of(at, in, input_span) && clear_of(at, this, hot_state))
+        if (clear_of(at, in, input_span) && clear_of(at, this, hot_state))
             break;
-    decode_front = h < tries ? h : held == 0 ? 1 : 0;
+    decode_front = h < tries ? h : 0;
+    decode_slot = &events[decode_front];
     decode_offset = reinterpret_cast<std::uintptr_t>(in) & 4095;
 }
 

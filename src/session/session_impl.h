@@ -188,6 +188,7 @@ struct session_impl : session_front {
     // decode_offset (see slot_to_decode); no offset is above 4095.
     std::uintptr_t decode_offset = ~std::uintptr_t{0};
     std::size_t decode_front = 0;
+    event *decode_slot = nullptr; // &events[decode_front]
     event current{window_open{}}; // the close's events, made when pulled
 
     // --- the last call refused ---
@@ -241,8 +242,9 @@ struct session_impl : session_front {
             ev_head = current_in_ring && ev_head == 1 ? 1 : 0;
         return events[(ev_head + ev_count) & ev_mask];
     }
-    // The slot a PDU of the peer is decoded into. An empty ring may start
-    // at any slot but the one still held: one is taken whose low 12
+    // The slot a PDU of the peer is decoded into, in feed. An empty ring
+    // may start at any slot, as a feed ends the event last pulled (see
+    // next_event): one is taken whose low 12
     // address bits keep clear of those of the input and of the engine's
     // own state that each step reads (the first hot_state octets of this
     // object), since a load whose address matches an earlier store's in
@@ -257,14 +259,14 @@ struct session_impl : session_front {
     {
         if (ev_count != 0)
             return events[(ev_head + ev_count) & ev_mask];
-        std::size_t held = current_in_ring ? (ev_head - 1) & ev_mask : ev_mask + 1;
         std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(pdu.data()) & 4095;
-        if (offset != decode_offset || decode_front == held) [[unlikely]]
-            choose_decode_front(pdu.data(), held);
+        if (offset != decode_offset) [[unlikely]]
+            choose_decode_front(pdu.data());
         ev_head = decode_front;
-        return events[ev_head];
+        current_in_ring = false;
+        return *decode_slot;
     }
-    void choose_decode_front(const std::uint8_t *in, std::size_t held) noexcept;
+    void choose_decode_front(const std::uint8_t *in) noexcept;
     template <class E> void commit_slot() noexcept
     {
         ++ev_count;
