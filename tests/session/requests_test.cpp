@@ -396,6 +396,46 @@ TEST(Feed, RefusedWhileEventsBorrowTheLastFeed)
     EXPECT_EQ(feed_pull(e, second).lines, (V{"request deliver_sm seq=9 token"}));
 }
 
+// Each refused call gives its own error, its text whole, and a call that
+// succeeds after a refusal gives its value: the engine keeps a refusal
+// only until the call that made it returns it.
+TEST(Refusals, EachCallGivesItsOwnError)
+{
+    ts::options o;
+    o.window = 1;
+    ts::engine e = bound_esme(o);
+    auto has = [](const tarvex::error &err, std::string_view text) {
+        return err.text().find(text) != std::string::npos;
+    };
+    // The encoder's own message passes through.
+    tarvex::record<submit_sm_t> renamed = submit();
+    renamed->command_id = 0x00000103;
+    auto mismatch = e.send(renamed, 1, at_ms(1));
+    ASSERT_FALSE(mismatch);
+    EXPECT_TRUE(has(mismatch.error(), "differs from 0x00000004")) << mismatch.error().text();
+    auto first = e.send(submit(), 2, at_ms(1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, 2u);
+    auto full = e.send(submit(), 3, at_ms(1));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().code(), static_cast<int>(ts::errc::window_full));
+    EXPECT_TRUE(has(full.error(), "the window is full")) << full.error().text();
+    take_output(e);
+    ASSERT_TRUE(e.feed(wire::deliver_sm(8), at_ms(1)));
+    auto pending = e.feed(wire::deliver_sm(9), at_ms(1));
+    ASSERT_FALSE(pending);
+    EXPECT_TRUE(has(pending.error(), "still to be pulled")) << pending.error().text();
+    drain(e);
+    auto no_token = e.answer(ts::token{}, command_status::ESME_ROK, at_ms(1));
+    ASSERT_FALSE(no_token);
+    EXPECT_EQ(no_token.error().code(), static_cast<int>(ts::errc::bad_token));
+    EXPECT_TRUE(has(no_token.error(), "no unanswered request has that token"));
+    EXPECT_EQ(answer_submit(e, 2), (V{"response submit_sm seq=2 ESME_ROK user=2", "window_open"}));
+    auto next = e.send(submit(), 4, at_ms(1));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, 3u);
+}
+
 TEST(Feed, APduInPiecesStaysValidUntilTheNextFeed)
 {
     ts::engine e = bound_esme({});
