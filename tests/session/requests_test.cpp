@@ -421,8 +421,11 @@ TEST(Refusals, EachCallGivesItsOwnError)
     EXPECT_EQ(full.error().code(), static_cast<int>(ts::errc::window_full));
     EXPECT_TRUE(has(full.error(), "the window is full")) << full.error().text();
     take_output(e);
-    ASSERT_TRUE(e.feed(wire::deliver_sm(8), at_ms(1)));
-    auto pending = e.feed(wire::deliver_sm(9), at_ms(1));
+    // The events of a feed borrow its octets: both kept until pulled.
+    Bytes first_in = wire::deliver_sm(8);
+    Bytes second_in = wire::deliver_sm(9);
+    ASSERT_TRUE(e.feed(first_in, at_ms(1)));
+    auto pending = e.feed(second_in, at_ms(1));
     ASSERT_FALSE(pending);
     EXPECT_TRUE(has(pending.error(), "still to be pulled")) << pending.error().text();
     drain(e);
