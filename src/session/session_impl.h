@@ -198,7 +198,7 @@ struct session_impl : session_front {
     tarvex::error refusal;
     // Keeps `why` as the refusal and gives false (or 0).
     [[gnu::cold, gnu::noinline]] bool refuse(errc code, const char *why) noexcept;
-    [[gnu::cold, gnu::noinline]] bool refuse(const tarvex::error &why) noexcept;
+    [[gnu::cold, gnu::noinline]] bool refuse(tarvex::error why) noexcept;
 
     // --- close ---
     state closed_from = state::open;
@@ -244,15 +244,14 @@ struct session_impl : session_front {
     }
     // The slot a PDU of the peer is decoded into, in feed. An empty ring
     // may start at any slot, as a feed ends the event last pulled (see
-    // next_event): one is taken whose low 12
-    // address bits keep clear of those of the input and of the engine's
-    // own state that each step reads (the first hot_state octets of this
-    // object), since a load whose address matches an earlier store's in
-    // those bits waits for that store (4K aliasing), and the view's stores
-    // come between such loads. Buffers of one size from one allocator
-    // often start at the same place in their pages, and a program reads
-    // into the same buffer again and again: the choice is kept for the
-    // input's page offset.
+    // next_event): one is taken whose low 12 address bits keep clear of
+    // those of the input and of the engine's own state that each step
+    // reads (the first hot_state octets of this object), since a load
+    // whose address matches an earlier store's in those bits waits for
+    // that store (4K aliasing), and the view's stores come between such
+    // loads. Buffers of one size from one allocator often start at the
+    // same place in their pages, and a program reads into the same buffer
+    // again and again: the choice is kept for the input's page offset.
     static constexpr std::size_t hot_state = 0x240;
     static constexpr std::size_t input_span = 1024;
     event &slot_to_decode(std::span<const std::uint8_t> pdu) noexcept

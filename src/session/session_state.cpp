@@ -17,9 +17,9 @@ bool session_impl::refuse(errc code, const char *why) noexcept
     return false;
 }
 
-bool session_impl::refuse(const tarvex::error &why) noexcept
+bool session_impl::refuse(tarvex::error why) noexcept
 {
-    refusal = why;
+    refusal = std::move(why);
     return false;
 }
 
